@@ -1,0 +1,38 @@
+# Cross build: the launcher stub, Win32 test binaries under Wine, the stand-in runtime.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -fno-exceptions)
+add_compile_definitions(WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 QLN_WIN32=1)
+
+find_library(QLN_ZLIB NAMES libz.a z REQUIRED)
+find_path(QLN_ZLIB_INCLUDE zlib.h REQUIRED)
+
+add_library(launcher_core STATIC ${QLN_PORTABLE_SOURCES} ${QLN_WIN_SOURCES})
+target_include_directories(launcher_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${QLN_ZLIB_INCLUDE})
+target_link_libraries(launcher_core PUBLIC ${QLN_ZLIB} comctl32 comdlg32 advapi32 shell32 user32 gdi32 kernel32)
+
+# The stub must be stripped: the appended block starts right at the end of the last
+# section's raw data, where an unstripped image would carry its symbol table.
+add_executable(qlnlauncher WIN32 src/startup/main_win.cpp src/res/launcher.rc)
+target_link_libraries(qlnlauncher PRIVATE launcher_core)
+target_link_options(qlnlauncher PRIVATE -s -static)
+set_target_properties(qlnlauncher PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# GoogleTest cross-built from the Debian sources. Exceptions stay on for test code.
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# One test binary per file in tests/win; each runs under Wine as one CTest test.
+file(GLOB QLN_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*_test.cpp)
+foreach(test_source ${QLN_WIN_TESTS})
+  get_filename_component(test_name ${test_source} NAME_WE)
+  add_executable(win_${test_name} ${test_source} ${CMAKE_SOURCE_DIR}/tests/win/win_test_main.cpp)
+  target_compile_options(win_${test_name} PRIVATE -fexceptions)
+  target_link_libraries(win_${test_name} PRIVATE launcher_core gtest)
+  target_include_directories(win_${test_name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
+  set_target_properties(win_${test_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME win.${test_name} COMMAND win_${test_name})
+  set_tests_properties(win.${test_name} PROPERTIES TIMEOUT 300)
+endforeach()
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/standin/CMakeLists.txt)
+  add_subdirectory(tests/standin)
+endif()

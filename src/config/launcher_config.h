@@ -1,0 +1,32 @@
+// LauncherConfig: the narrow settings and the wide (already localized) messages of the
+// appended block. Filled once at start-up, read-only afterwards.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "config/config_ids.h"
+
+constexpr std::size_t kConfigBufferSize = 8192;  // bytes or wide characters
+
+struct LauncherConfig {
+    std::map<ConfigId, std::string> narrow;
+    std::map<ConfigId, std::u16string> wide;
+};
+
+// The process-wide configuration.
+LauncherConfig& TheLauncherConfig();
+
+// Copies the narrow value (truncated to capacity - 1 bytes) with its terminator; "" if absent.
+void GetConfigString(ConfigId id, char* buffer, std::size_t capacity);
+// The C runtime's decimal rule (leading blanks, sign, digits); 0 when absent or not numeric.
+int GetConfigInt(ConfigId id);
+// Copies the wide message with its terminator (at most capacity units); "" if absent.
+void GetLocalizedMessage(ConfigId id, char16_t* buffer, std::size_t capacity = kConfigBufferSize);
+#if defined(_WIN32)
+inline void GetLocalizedMessage(ConfigId id, wchar_t* buffer,
+                                std::size_t capacity = kConfigBufferSize) {
+    GetLocalizedMessage(id, reinterpret_cast<char16_t*>(buffer), capacity);
+}
+#endif

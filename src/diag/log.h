@@ -1,0 +1,17 @@
+// Diagnostic log: one line per call, appended to a file in the temporary directory.
+// Safe from any thread; the first call must happen on the main thread.
+#pragma once
+
+#if defined(__GNUC__)
+#define QLN_PRINTF_LIKE(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define QLN_PRINTF_LIKE(fmt, args)
+#endif
+
+// printf format of the C runtime ("%I64d" for 64-bit values, "%S" for a wide string).
+// On the host build the format attribute is not applied, so Windows-only conversions pass.
+void LogMessage(const char* format, ...);
+void LogError(const char* format, ...);
+
+// The log path, or nullptr when no line was ever written. Marks the log as kept.
+const char* GetLogFilePath();

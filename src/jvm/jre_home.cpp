@@ -1,0 +1,4 @@
+#include "jvm/jre_home.h"
+
+char JreHome[8192] = "";
+void* createJavaVMEntry = nullptr;
