@@ -1,0 +1,7 @@
+// TEMPORARY stand-ins so that everything links; replaced by the real implementation.
+#include "config/temp_dir.h"
+
+char LauncherTempDir[8192] = "";
+uint32_t unextractedPosition = 0;
+
+void EmptyDirectory(const char* path, bool recurse) {}

@@ -1,0 +1,19 @@
+// Validation of a candidate java.exe: version from the registry cache or from
+// running "java -version", tested against the configured bounds.
+#pragma once
+
+#include <cstdint>
+
+// path: in/out (8192 bytes), rewritten to its normalised form. version: out (8192 bytes).
+bool checkJavaExe(char* path, char* version, const char* minimum, const char* maximum,
+                  bool allowBeta);
+bool CheckJavaExeWith(char* path, const char* minimum, const char* maximum, bool allowBeta,
+                      bool useCache);
+// Forms the java.exe path of a runtime home; false when no usable path could be formed.
+bool JavaExeFromHome(char* javaExe, const char* home);
+bool QueryJavaVersion(const char* path, uint64_t lastWriteTime, char* version);
+
+// Registry cache of examined runtimes.
+bool ReadCachedVersion(const char* path, uint64_t lastWriteTime, char* version);
+void WriteCachedVersion(const char* path, uint64_t lastWriteTime, const char* version);
+void RememberLocatedJvm(const char* path);

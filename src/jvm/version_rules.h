@@ -1,0 +1,6 @@
+// Byte-wise version comparisons of Java version strings (never parsed into numbers).
+#pragma once
+
+bool VersionInRange(const char* version, const char* minimum, const char* maximum,
+                    bool allowBeta);
+bool VersionPrefixInRange(const char* version, const char* minimum, const char* maximum);

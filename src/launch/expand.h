@@ -1,0 +1,9 @@
+// Variable expansion of configuration strings and option lines, in place.
+#pragma once
+
+#include <cstddef>
+
+// text: a terminated byte string in a buffer of kExpandBufferSize bytes.
+constexpr std::size_t kExpandBufferSize = 8192;
+void ExpandVariables(char* text);
+void ReplaceAll(char* text, const char* reference, const char* value);
