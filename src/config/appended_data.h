@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace qln {
+
 // The executable's path (narrow, backslashes collapsed); the same buffer on every call.
 const char* ModulePath();
 // Drops every backslash that directly follows a kept one, after the first two characters.
@@ -15,3 +17,5 @@ extern int64_t includedFilesOffset;
 
 // Reads the configuration and message tables; called once by the entry point.
 int LoadLauncherConfig(const std::vector<std::u16string>& arguments);
+
+}  // namespace qln

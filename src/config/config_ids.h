@@ -1,6 +1,8 @@
 // Identifiers of the configuration table carried by the appended block.
 #pragma once
 
+namespace qln {
+
 enum ConfigIdValue : int {
     kCfgErrorLogFlag = 102,
     kCfgErrorLogFile = 103,
@@ -70,3 +72,5 @@ enum ConfigIdValue : int {
 };
 
 using ConfigId = int;
+
+}  // namespace qln

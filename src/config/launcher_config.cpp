@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace qln {
+
 LauncherConfig& TheLauncherConfig() {
     static LauncherConfig config;
     return config;
@@ -29,3 +31,5 @@ void GetLocalizedMessage(ConfigId id, char16_t* buffer, std::size_t capacity) {
     std::memcpy(buffer, value.data(), n * sizeof(char16_t));
     buffer[n] = 0;
 }
+
+}  // namespace qln

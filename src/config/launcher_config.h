@@ -8,6 +8,8 @@
 
 #include "config/config_ids.h"
 
+namespace qln {
+
 constexpr std::size_t kConfigBufferSize = 8192;  // bytes or wide characters
 
 struct LauncherConfig {
@@ -30,3 +32,5 @@ inline void GetLocalizedMessage(ConfigId id, wchar_t* buffer,
     GetLocalizedMessage(id, reinterpret_cast<char16_t*>(buffer), capacity);
 }
 #endif
+
+}  // namespace qln

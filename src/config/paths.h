@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace qln {
+
 constexpr int kPathBufferSize = 8192;
 
 bool IsRelativePath(const char* path);
@@ -16,3 +18,5 @@ void ResolvePathList(char* out, const char* list);
 bool PathExists(const char* path);
 // As PathExists; on success also yields the last-write time (FILETIME as 64-bit).
 bool PathExists(const char* path, uint64_t* lastWriteTime);
+
+}  // namespace qln

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace qln {
+
 // Empty = no directory. Removed by FatalExit.
 extern char LauncherTempDir[8192];
 // File offset just after the last extracted file; 0 until extraction ran.
@@ -16,3 +18,5 @@ void FindTempPath(char* buffer);     // 8192 bytes
 void MakeTempFileName(char* buffer); // 8192 bytes
 bool IsWritableDir(const char* directory);
 void MakeTempCommunicationName(char* buffer, int number);  // "%strw_p%d.tmp"
+
+}  // namespace qln

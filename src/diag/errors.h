@@ -1,6 +1,8 @@
 // Error reporting: message boxes or standard error, and the one fatal-exit path.
 #pragma once
 
+namespace qln {
+
 // Owner window for error boxes (HWND); set when the progress dialog initialises.
 extern void* errorParentWindow;
 
@@ -13,3 +15,5 @@ void ShowConfigError(int id, const char* argument);
 [[noreturn]] void FatalError(const char* text);
 [[noreturn]] void FatalErrorW(int messageId);
 [[noreturn]] void FatalConfigError(int id, const char* argument);
+
+}  // namespace qln

@@ -5,6 +5,8 @@
 
 #include "diag/errors.h"
 
+namespace qln {
+
 void* errorParentWindow = nullptr;
 
 void ShowError(const char* text) { fprintf(stderr, "%s\n", text); }
@@ -14,3 +16,5 @@ void FatalExit(int code) { ExitProcess(code); }
 void FatalError(const char* text) { ShowError(text); FatalExit(1); }
 void FatalErrorW(int messageId) { FatalExit(1); }
 void FatalConfigError(int id, const char* argument) { ShowConfigError(id, argument); FatalExit(1); }
+
+}  // namespace qln

@@ -8,6 +8,8 @@
 #define QLN_PRINTF_LIKE(fmt, args)
 #endif
 
+namespace qln {
+
 // printf format of the C runtime ("%I64d" for 64-bit values, "%S" for a wide string).
 // On the host build the format attribute is not applied, so Windows-only conversions pass.
 void LogMessage(const char* format, ...);
@@ -15,3 +17,5 @@ void LogError(const char* format, ...);
 
 // The log path, or nullptr when no line was ever written. Marks the log as kept.
 const char* GetLogFilePath();
+
+}  // namespace qln

@@ -4,6 +4,10 @@
 
 #include "diag/log.h"
 
+namespace qln {
+
 void LogMessage(const char* format, ...) {}
 void LogError(const char* format, ...) {}
 const char* GetLogFilePath() { return nullptr; }
+
+}  // namespace qln

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace qln {
+
 // path: in/out (8192 bytes), rewritten to its normalised form. version: out (8192 bytes).
 bool checkJavaExe(char* path, char* version, const char* minimum, const char* maximum,
                   bool allowBeta);
@@ -17,3 +19,5 @@ bool QueryJavaVersion(const char* path, uint64_t lastWriteTime, char* version);
 bool ReadCachedVersion(const char* path, uint64_t lastWriteTime, char* version);
 void WriteCachedVersion(const char* path, uint64_t lastWriteTime, const char* version);
 void RememberLocatedJvm(const char* path);
+
+}  // namespace qln

@@ -1,5 +1,7 @@
 #include "startup/mode_flags.h"
 
+namespace qln {
+
 bool quietMode = false;
 bool languageRestart = false;
 bool manualJre = false;
@@ -12,3 +14,5 @@ void* moduleInstance = nullptr;
 
 bool jreIncluded = false;
 int progressBase = 0;
+
+}  // namespace qln

@@ -2,6 +2,8 @@
 // before any other thread exists; read afterwards from any thread without locking.
 #pragma once
 
+namespace qln {
+
 extern bool quietMode;
 extern bool languageRestart;
 extern bool manualJre;
@@ -15,3 +17,5 @@ extern void* moduleInstance;          // HINSTANCE of the executable
 // Launch-sequence values (written by the launch-sequence thread only).
 extern bool jreIncluded;
 extern int progressBase;
+
+}  // namespace qln
