@@ -1,0 +1,80 @@
+"""Fixtures for end-to-end tests of the launcher under Wine.
+
+Build trees come from QLN_BUILD_WIN32 and QLN_BUILD_NATIVE (default build/win32
+and build/native); the Wine session from QLN_WINE_STATE (default build/wine).
+"""
+
+import os
+import sys
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from harness import REPO, WineSession, build_installer, winpath  # noqa: E402
+
+ENVIRONMENT_KEY = r"HKCU\Environment"
+
+
+def _build_dir(variable, default):
+    return Path(os.environ.get(variable) or REPO / "build" / default).resolve()
+
+
+@pytest.fixture(scope="session")
+def build_win32():
+    return _build_dir("QLN_BUILD_WIN32", "win32")
+
+
+@pytest.fixture(scope="session")
+def build_native():
+    return _build_dir("QLN_BUILD_NATIVE", "native")
+
+
+def _require(path, what):
+    if not path.is_file():
+        pytest.fail("%s not built: %s is missing" % (what, path))
+    return path
+
+
+@pytest.fixture(scope="session")
+def stub_exe(build_win32):
+    return _require(build_win32 / "bin" / "qlnlauncher.exe", "launcher stub")
+
+
+@pytest.fixture(scope="session")
+def builder_exe(build_native):
+    return _require(build_native / "builder" / "qlnbuild", "builder")
+
+
+@pytest.fixture(scope="session")
+def wine():
+    """The private Wine session, started once; stopped only if started here."""
+    session = WineSession().start()
+    yield session
+    session.stop()
+
+
+@pytest.fixture
+def win_temp(wine, tmp_path_factory):
+    """A fresh directory that the Windows TEMP and TMP of new processes point to."""
+    directory = tmp_path_factory.mktemp("wintemp")
+    saved = {name: wine.reg_query_typed(ENVIRONMENT_KEY, name) for name in ("TEMP", "TMP")}
+    for name in ("TEMP", "TMP"):
+        wine.reg_add(ENVIRONMENT_KEY, name, "REG_SZ", winpath(directory))
+    yield directory
+    for name, previous in saved.items():
+        if previous is None:
+            wine.reg_delete(ENVIRONMENT_KEY, name)
+        else:
+            wine.reg_add(ENVIRONMENT_KEY, name, previous[0], previous[1])
+
+
+@pytest.fixture
+def make_installer(builder_exe, stub_exe):
+    """make_installer(dir, toml_text, files=None, name="setup.exe") -> Path of the exe."""
+
+    def make(directory, toml_text, files=None, name="setup.exe"):
+        return build_installer(builder_exe, stub_exe, directory, toml_text, files, name)
+
+    return make
