@@ -1,11 +1,184 @@
-// TEMPORARY stand-ins so that everything links; replaced by the real implementation.
+// The temporary path, unique temporary names, the private launcher directory and its
+// clean-up.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "config/config_ids.h"
+#include "config/paths.h"
 #include "config/temp_dir.h"
+#include "config/win_handle.h"
+#include "diag/errors.h"
+#include "diag/log.h"
 
 namespace qln {
 
 char LauncherTempDir[8192] = "";
 uint32_t unextractedPosition = 0;
 
-void EmptyDirectory(const char* path, bool recurse) {}
+namespace {
+
+constexpr int kTempDirAttempts = 10;
+
+// Copies src into an 8192-byte buffer, cutting at the capacity.
+void CopyPath(char* out, const char* src) { std::snprintf(out, kPathBufferSize, "%s", src); }
+
+// HOMEDRIVE followed by HOMEPATH, within the buffer.
+void HomeDirectory(char* buffer) {
+    buffer[0] = 0;
+    DWORD driveLength = GetEnvironmentVariableA("HOMEDRIVE", buffer, kPathBufferSize);
+    if (driveLength == 0 || driveLength >= static_cast<DWORD>(kPathBufferSize)) buffer[0] = 0;
+    std::size_t used = std::strlen(buffer);
+    DWORD pathLength = GetEnvironmentVariableA("HOMEPATH", buffer + used,
+                                               static_cast<DWORD>(kPathBufferSize - used));
+    if (pathLength == 0 || pathLength >= kPathBufferSize - used) buffer[used] = 0;
+}
+
+// True when the long form of path holds a "?", i.e. a character the ANSI code page lacks.
+bool NeedsAnsiFallback(const char* path) {
+    std::vector<char> longPath(kPathBufferSize);
+    DWORD length = GetLongPathNameA(path, longPath.data(), kPathBufferSize);
+    const char* checked =
+        (length == 0 || length >= static_cast<DWORD>(kPathBufferSize)) ? path : longPath.data();
+    return std::strchr(checked, '?') != nullptr;
+}
+
+// The first writable directory of the fixed fallback list, or false.
+bool FindFallbackTempPath(char* buffer) {
+    char windowsDirectory[MAX_PATH + 1] = "";
+    UINT length = GetWindowsDirectoryA(windowsDirectory, sizeof windowsDirectory);
+    if (length == 0 || length >= sizeof windowsDirectory) windowsDirectory[0] = 0;
+
+    char windowsTemp[MAX_PATH + 8];
+    std::snprintf(windowsTemp, sizeof windowsTemp, "%s\\temp", windowsDirectory);
+    const char* candidates[] = {windowsTemp, "c:\\temp", "c:\\tmp", windowsDirectory};
+    for (const char* candidate : candidates) {
+        if (candidate[0] != 0 && IsWritableDir(candidate)) {
+            CopyPath(buffer, candidate);
+            return true;
+        }
+    }
+    if (IsWritableDir("c:\\")) {
+        CreateDirectoryA("c:\\tmp", nullptr);
+        if (IsWritableDir("c:\\tmp")) {
+            CopyPath(buffer, "c:\\tmp");
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsDotOrDotDot(const char* name) {
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+}  // namespace
+
+void FindTempPath(char* buffer) {
+    buffer[0] = 0;
+    DWORD length = GetTempPathA(kPathBufferSize, buffer);
+    LogMessage("GetTempPath returned %d (last error %d)", static_cast<int>(length),
+               static_cast<int>(GetLastError()));
+    // A length beyond the buffer means nothing was written.
+    if (length >= static_cast<DWORD>(kPathBufferSize)) buffer[0] = 0;
+
+    if (buffer[0] == 0) {
+        HomeDirectory(buffer);
+        LogMessage("No temp dir defined. Using home %s", buffer);
+    } else {
+        int result = CreateDirectoryA(buffer, nullptr) ? 0 : static_cast<int>(GetLastError());
+        LogMessage("make dir returned %d", result);
+    }
+
+    // With neither a temporary path nor a home directory the fallback list applies too:
+    // an empty path would put every temporary file into the current directory.
+    if (buffer[0] == 0 || NeedsAnsiFallback(buffer)) {
+        if (!FindFallbackTempPath(buffer)) FatalConfigError(kErrPowerUser, nullptr);
+    }
+    // Callers append file names directly, as to the system's own temporary path.
+    EnsureTrailingBackslash(buffer, kPathBufferSize);
+}
+
+bool IsWritableDir(const char* directory) {
+    char probe[kPathBufferSize];
+    int length = std::snprintf(probe, sizeof probe, "%s\\trw_w_testdir", directory);
+    if (length < 0 || length >= static_cast<int>(sizeof probe)) return false;
+    RemoveDirectoryA(probe);  // left over from an earlier run
+    if (!CreateDirectoryA(probe, nullptr)) return false;
+    bool existed = PathExists(probe);
+    RemoveDirectoryA(probe);
+    return existed;
+}
+
+void MakeTempFileName(char* buffer) {
+    std::vector<char> tempPath(kPathBufferSize);
+    FindTempPath(tempPath.data());
+    LogMessage("tempPath is %s", tempPath.data());
+
+    // GetTempFileNameA writes at most MAX_PATH characters.
+    char systemName[MAX_PATH + 1];
+    if (GetTempFileNameA(tempPath.data(), "trw", 0, systemName) != 0) {
+        CopyPath(buffer, systemName);
+    } else {
+        LogMessage("GetTempFileName failed (last error %d)", static_cast<int>(GetLastError()));
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        std::snprintf(buffer, kPathBufferSize, "%strw%d", tempPath.data(), std::rand());
+    }
+    LogMessage("tempFile is %s", buffer);
+}
+
+void CreateLauncherTempDir() {
+    std::vector<char> tempFile(kPathBufferSize);
+    for (int attempt = 0; attempt < kTempDirAttempts; ++attempt) {
+        MakeTempFileName(tempFile.data());
+        std::snprintf(LauncherTempDir, sizeof LauncherTempDir, "%s_dir%d", tempFile.data(),
+                      static_cast<int>(static_cast<uint32_t>(std::time(nullptr))));
+        LogMessage("Temp dir: %s", LauncherTempDir);
+        if (CreateDirectoryA(LauncherTempDir, nullptr)) return;
+        LogMessage("Could not create dir (%d)", static_cast<int>(GetLastError()));
+    }
+    LauncherTempDir[0] = 0;
+    FatalConfigError(kErrInternal, "7");
+}
+
+void EmptyDirectory(const char* path, bool recurse) {
+    if (path == nullptr || path[0] == 0 || path[0] == '.') return;
+    LogMessage("emptying %s", path);
+
+    const std::size_t length = std::strlen(path);
+    const char* separator = path[length - 1] == '\\' ? "" : "\\";
+    std::vector<char> pattern(kPathBufferSize);
+    int patternLength = std::snprintf(pattern.data(), kPathBufferSize, "%s%s*.*", path, separator);
+    if (patternLength < 0 || patternLength >= kPathBufferSize) return;
+
+    WIN32_FIND_DATAA data;
+    UniqueFindHandle find(pattern.data(), &data);
+    if (!find.Valid()) return;
+    std::vector<char> entry(kPathBufferSize);
+    do {
+        if (IsDotOrDotDot(data.cFileName)) continue;
+        int entryLength =
+            std::snprintf(entry.data(), kPathBufferSize, "%s%s%s", path, separator, data.cFileName);
+        if (entryLength < 0 || entryLength >= kPathBufferSize) continue;  // never a cut name
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            LogMessage("attempting to remove %s (%d)", entry.data(), recurse ? 1 : 0);
+            if (recurse) EmptyDirectory(entry.data(), false);
+            RemoveDirectoryA(entry.data());
+        } else {
+            LogMessage("attempting to delete %s", entry.data());
+            DeleteFileA(entry.data());
+        }
+    } while (FindNextFileA(find.Get(), &data));
+}
+
+void MakeTempCommunicationName(char* buffer, int number) {
+    std::vector<char> tempPath(kPathBufferSize);
+    FindTempPath(tempPath.data());
+    FormatTempCommunicationName(buffer, kPathBufferSize, tempPath.data(), number);
+}
 
 }  // namespace qln

@@ -1,0 +1,148 @@
+// Copies the included files of the appended block into LauncherTempDir.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/appended_data.h"
+#include "config/config_ids.h"
+#include "config/launcher_config.h"
+#include "config/paths.h"
+#include "config/temp_dir.h"
+#include "config/win_handle.h"
+#include "diag/errors.h"
+#include "diag/log.h"
+
+namespace qln {
+
+namespace {
+
+constexpr DWORD kExtractChunkSize = 8192;
+constexpr unsigned char kContentMask = 0x88;
+
+enum ExtractResult { kExtractOk = 0, kExtractReadFailed = 1, kExtractWriteFailed = 2 };
+
+// Writes all of data, repeating partial writes. False (error logged) on failure.
+bool WriteWholeChunk(HANDLE target, const unsigned char* data, DWORD size) {
+    while (size > 0) {
+        DWORD written = 0;
+        // A write that reports success without progress would otherwise loop forever.
+        if (!WriteFile(target, data, size, &written, nullptr) || written == 0) {
+            LogError("WriteFile failed %d %d", static_cast<int>(size),
+                     static_cast<int>(GetLastError()));
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Reads one record (64-bit size, then the masked content) and writes it to targetPath.
+int ExtractOneFile(HANDLE source, const char* targetPath) {
+    int64_t size = readLong(source);
+    LogMessage("extracting %s (size: %I64d)", targetPath, size);
+    if (size <= 0) return kExtractOk;
+
+    UniqueHandle target(CreateFileA(targetPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!target.Valid()) FatalConfigError(kErrInternal, "11");
+
+    std::vector<unsigned char> chunk(kExtractChunkSize);
+    int64_t done = 0;
+    while (done < size) {
+        int64_t remaining = size - done;
+        DWORD wanted =
+            remaining < kExtractChunkSize ? static_cast<DWORD>(remaining) : kExtractChunkSize;
+        DWORD got = 0;
+        if (!ReadFile(source, chunk.data(), wanted, &got, nullptr) || got == 0) {
+            LogError("ReadFile failed %d %d %I64d", static_cast<int>(got),
+                     static_cast<int>(GetLastError()), done);
+            return kExtractReadFailed;
+        }
+        for (DWORD i = 0; i < got; ++i) chunk[i] ^= kContentMask;
+        if (!WriteWholeChunk(target.Get(), chunk.data(), got)) return kExtractWriteFailed;
+        done += got;
+    }
+    return kExtractOk;
+}
+
+// Creates the one directory level that a name such as "lib\x.jar" needs.
+void CreateFirstDirectoryLevel(const char* targetPath, const char* name) {
+    const char* backslash = std::strchr(name, '\\');
+    if (backslash == nullptr) return;
+    std::size_t directoryLength =
+        std::strlen(LauncherTempDir) + 1 + static_cast<std::size_t>(backslash - name);
+    std::string directory(targetPath, directoryLength);
+    LogMessage("creating directory %s", directory.c_str());
+    if (!CreateDirectoryA(directory.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        LogError("failed to create directory %s", directory.c_str());
+    }
+}
+
+// The included-file names of configuration id 2003, split at ";", at most count of them,
+// ending at the first empty one.
+std::vector<std::string> IncludedFileNames(int count) {
+    std::vector<char> list(kConfigBufferSize);
+    GetConfigString(kCfgIncludedFileNames, list.data(), list.size());
+    std::vector<std::string> names;
+    const char* cursor = list.data();
+    while (static_cast<int>(names.size()) < count && *cursor != 0) {
+        const char* end = std::strchr(cursor, ';');
+        if (end == nullptr) end = cursor + std::strlen(cursor);
+        if (end == cursor) break;
+        names.emplace_back(cursor, end);
+        cursor = *end == ';' ? end + 1 : end;
+    }
+    return names;
+}
+
+int64_t CurrentPosition(HANDLE file) {
+    LARGE_INTEGER zero = {};
+    LARGE_INTEGER position = {};
+    SetFilePointerEx(file, zero, &position, FILE_CURRENT);
+    return position.QuadPart;
+}
+
+}  // namespace
+
+int ExtractIncludedFiles(bool createDirectory) {
+    LogMessage("extracting files");
+    int count = GetConfigInt(kCfgIncludedFileCount);
+    LogMessage("Included files: %d", count);
+    if (count == 0) {
+        if (createDirectory) LauncherTempDir[0] = 0;
+        return kExtractOk;
+    }
+    if (createDirectory) CreateLauncherTempDir();
+
+    ModuleFile file = OpenOwnModule();
+    HANDLE source = static_cast<HANDLE>(file.get());
+    LARGE_INTEGER offset;
+    offset.QuadPart = includedFilesOffset;
+    SetFilePointerEx(source, offset, nullptr, FILE_BEGIN);
+
+    std::vector<char> target(kPathBufferSize);
+    for (const std::string& name : IncludedFileNames(count)) {
+        int length =
+            std::snprintf(target.data(), target.size(), "%s\\%s", LauncherTempDir, name.c_str());
+        // A cut-off target would be a different file: treat it as one that cannot be created.
+        if (length < 0 || length >= static_cast<int>(target.size())) {
+            FatalConfigError(kErrInternal, "11");
+        }
+        CreateFirstDirectoryLevel(target.data(), name.c_str());
+        int result = ExtractOneFile(source, target.data());
+        if (result != kExtractOk) {
+            LogError("Failed to extract %s", target.data());
+            return result;
+        }
+    }
+    unextractedPosition = static_cast<uint32_t>(CurrentPosition(source));
+    file.Close();
+    LogMessage("extracting files done");
+    return kExtractOk;
+}
+
+}  // namespace qln

@@ -1,0 +1,102 @@
+// CRC-32 check of the appended block before anything is extracted from it.
+#include <commctrl.h>
+#include <windows.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "config/appended_data.h"
+#include "config/config_ids.h"
+#include "config/launcher_config.h"
+#include "config/temp_dir.h"
+#include "diag/errors.h"
+#include "diag/log.h"
+#include "startup/mode_flags.h"
+
+namespace qln {
+
+namespace {
+
+constexpr uint32_t kBlockMagic = 0xE8E413D5u;
+constexpr DWORD kCrcChunkSize = 16384;
+constexpr int kProgressBarId = 1001;
+
+// CRC-32 of the next `length` bytes of file; moves the progress bar of window (if any)
+// whenever the whole percentage grows. A failed or empty read is fatal.
+uint32_t ChecksumCoveredRegion(HANDLE file, int64_t length, HWND window) {
+    std::vector<unsigned char> chunk(kCrcChunkSize);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    int64_t done = 0;
+    int64_t lastPercent = 0;
+    while (done < length) {
+        int64_t remaining = length - done;
+        DWORD wanted = remaining < kCrcChunkSize ? static_cast<DWORD>(remaining) : kCrcChunkSize;
+        DWORD got = 0;
+        if (!ReadFile(file, chunk.data(), wanted, &got, nullptr) || got == 0) {
+            LogError("check ReadFile failed %d %d %I64d", static_cast<int>(got),
+                     static_cast<int>(GetLastError()), done);
+            FatalConfigError(kErrInternal, "34");
+        }
+        crc = crc32(crc, chunk.data(), got);
+        done += got;
+        if (window != nullptr) {
+            int64_t percent = done * 100 / length;
+            if (percent > lastPercent) {
+                lastPercent = percent;
+                SendDlgItemMessageW(window, kProgressBarId, PBM_SETPOS,
+                                    static_cast<WPARAM>(percent), 0);
+            }
+        }
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+// Tells the user that the file is damaged (even in quiet mode) and ends the process.
+[[noreturn]] void ReportCorruptedFile(HWND window) {
+    std::vector<char16_t> text(kConfigBufferSize);
+    std::vector<char16_t> caption(kConfigBufferSize);
+    GetLocalizedMessage(kMsgCorrupted, text.data(), text.size());
+    GetLocalizedMessage(kMsgCaption, caption.data(), caption.size());
+    MessageBoxW(window, reinterpret_cast<const wchar_t*>(text.data()),
+                reinterpret_cast<const wchar_t*>(caption.data()), MB_ICONERROR);
+    FatalExit(1);
+}
+
+}  // namespace
+
+void VerifyIntegrity(void* windowHandle) {
+    HWND window = static_cast<HWND>(windowHandle);
+    uint32_t expected = 1;  // a wrong magic counts as a mismatch
+    uint32_t computed = 0;
+    {
+        ModuleFile file = OpenOwnModule();
+        SeekAppendedData(file.get());
+        LARGE_INTEGER zero = {};
+        LARGE_INTEGER position = {};
+        SetFilePointerEx(static_cast<HANDLE>(file.get()), zero, &position, FILE_CURRENT);
+        LogMessage("starting at %d", static_cast<int>(position.QuadPart));
+
+        bool checked = false;
+        if (static_cast<uint32_t>(readInt(file.get())) == kBlockMagic) {
+            expected = 0;
+            if (verifyIntegrity && readInt(file.get()) != 0) {
+                expected = static_cast<uint32_t>(readInt(file.get()));
+                int64_t length = readLong(file.get());
+                LogMessage("verifying integrity length %I64d", length);
+                computed = ChecksumCoveredRegion(static_cast<HANDLE>(file.get()), length, window);
+                LogMessage("checksums: %u %u %d %d", computed, expected, static_cast<int>(computed),
+                           static_cast<int>(expected));
+                checked = true;
+            }
+        }
+        if (!checked && window != nullptr) {
+            // The check would have filled 0..100 of the launch sequence's 0..400 range.
+            SendDlgItemMessageW(window, kProgressBarId, PBM_SETRANGE32, 100, 400);
+            SendDlgItemMessageW(window, kProgressBarId, PBM_SETPOS, 101, 0);
+        }
+    }
+    if (computed != expected) ReportCorruptedFile(window);
+}
+
+}  // namespace qln
