@@ -1,7 +1,7 @@
-// TEMPORARY minimal accessors so that everything links; replaced by the real table.
 #include "config/launcher_config.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace qln {
@@ -12,24 +12,54 @@ LauncherConfig& TheLauncherConfig() {
 }
 
 void GetConfigString(ConfigId id, char* buffer, std::size_t capacity) {
-    auto it = TheLauncherConfig().narrow.find(id);
-    std::string value = it == TheLauncherConfig().narrow.end() ? "" : it->second;
-    std::strncpy(buffer, value.c_str(), capacity - 1);
-    buffer[capacity - 1] = 0;
+    if (capacity == 0) return;
+    const auto& table = TheLauncherConfig().narrow;
+    auto it = table.find(id);
+    if (it == table.end()) {
+        buffer[0] = '\0';
+        return;
+    }
+    // Stored values are C strings to their readers: they end at the first NUL byte.
+    const std::string& value = it->second;
+    const std::size_t length = std::min(std::strlen(value.c_str()), capacity - 1);
+    std::memcpy(buffer, value.data(), length);
+    buffer[length] = '\0';
+}
+
+int ParseConfigInt(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    // Accumulate in 64 bits and stop growing once past the int range, so long digit runs
+    // saturate instead of overflowing.
+    const long long limit = negative ? -(long long)INT_MIN : INT_MAX;
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (value <= limit) value = value * 10 + (*p - '0');
+    }
+    if (value > limit) value = limit;
+    return int(negative ? -value : value);
 }
 
 int GetConfigInt(ConfigId id) {
     char buffer[kConfigBufferSize];
     GetConfigString(id, buffer, sizeof buffer);
-    return std::atoi(buffer);
+    return ParseConfigInt(buffer);
 }
 
 void GetLocalizedMessage(ConfigId id, char16_t* buffer, std::size_t capacity) {
-    auto it = TheLauncherConfig().wide.find(id);
-    std::u16string value = it == TheLauncherConfig().wide.end() ? u"" : it->second;
-    std::size_t n = value.size() < capacity - 1 ? value.size() : capacity - 1;
-    std::memcpy(buffer, value.data(), n * sizeof(char16_t));
-    buffer[n] = 0;
+    if (capacity == 0) return;
+    const auto& table = TheLauncherConfig().wide;
+    auto it = table.find(id);
+    std::size_t length = 0;
+    if (it != table.end()) {
+        const std::u16string& text = it->second;
+        const std::size_t end = text.find(u'\0');
+        length = std::min(end == std::u16string::npos ? text.size() : end, capacity - 1);
+        std::memcpy(buffer, text.data(), length * sizeof(char16_t));
+    }
+    buffer[length] = u'\0';
 }
 
 }  // namespace qln

@@ -24,6 +24,9 @@ LauncherConfig& TheLauncherConfig();
 void GetConfigString(ConfigId id, char* buffer, std::size_t capacity);
 // The C runtime's decimal rule (leading blanks, sign, digits); 0 when absent or not numeric.
 int GetConfigInt(ConfigId id);
+// The same rule on a text: leading white space, optional sign, decimal digits up to the first
+// other character; 0 without digits. Values beyond the int range saturate at INT_MIN/INT_MAX.
+int ParseConfigInt(const char* text);
 // Copies the wide message with its terminator (at most capacity units); "" if absent.
 void GetLocalizedMessage(ConfigId id, char16_t* buffer, std::size_t capacity = kConfigBufferSize);
 #if defined(_WIN32)

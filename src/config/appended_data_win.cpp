@@ -1,0 +1,294 @@
+// Win32 edge of the appended block: the module path, the own-file handle, the PE walk to the
+// block start, the fatal readers and loading of the configuration tables.
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+
+#include "config/appended_data.h"
+#include "config/block_format.h"
+#include "config/launcher_config.h"
+#include "config/module_path.h"
+#include "diag/errors.h"
+#include "diag/log.h"
+#include "launch/locale.h"
+#include "startup/mode_flags.h"
+
+namespace qln {
+
+int64_t includedFilesOffset = 0;
+
+namespace {
+
+constexpr DWORD kPathCapacity = 8192;
+
+UINT FileApiCodePage() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
+
+// Wide to narrow in the file-API code page with "?" for characters it lacks. False when the
+// conversion fails or the text does not fit; `lossy` tells whether "?" had to be used.
+bool ToFileApiNarrow(const wchar_t* wide, char* narrow, int capacity, bool& lossy) {
+    BOOL usedDefault = FALSE;
+    int written =
+        WideCharToMultiByte(FileApiCodePage(), 0, wide, -1, narrow, capacity, "?", &usedDefault);
+    if (written == 0 && GetLastError() == ERROR_INVALID_PARAMETER) {
+        // A UTF-8 code page accepts no default character; it cannot lose characters anyway.
+        usedDefault = FALSE;
+        written =
+            WideCharToMultiByte(FileApiCodePage(), 0, wide, -1, narrow, capacity, nullptr, nullptr);
+    }
+    lossy = usedDefault != FALSE;
+    return written > 0;
+}
+
+// A usable narrow path: representable without "?" and naming an ".exe".
+bool AcceptNarrowPath(const wchar_t* wide, char* out) {
+    bool lossy = false;
+    return ToFileApiNarrow(wide, out, kPathCapacity, lossy) && !lossy && HasExeSuffix(out);
+}
+
+using GetLongPathNameWFunction = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
+
+void NarrowModuleFileName(char* out) {
+    DWORD length = GetModuleFileNameA(nullptr, out, kPathCapacity);
+    out[length < kPathCapacity ? length : kPathCapacity - 1] = '\0';
+}
+
+// The narrow module file name in its short form when one exists.
+void ShortNarrowModuleFileName(char* out) {
+    NarrowModuleFileName(out);
+    std::unique_ptr<char[]> shortName(new char[kPathCapacity]);
+    DWORD length = GetShortPathNameA(out, shortName.get(), kPathCapacity);
+    if (length > 0 && length < kPathCapacity) std::strcpy(out, shortName.get());
+}
+
+void ComputeModulePath(char* out) {
+    HMODULE kernel = GetModuleHandleA("Kernel32.DLL");
+    auto getLongPathName =
+        kernel ? reinterpret_cast<GetLongPathNameWFunction>(
+                     reinterpret_cast<void*>(GetProcAddress(kernel, "GetLongPathNameW")))
+               : nullptr;
+    if (!getLongPathName) {
+        NarrowModuleFileName(out);
+        return;
+    }
+    std::unique_ptr<wchar_t[]> moduleName(new wchar_t[kPathCapacity]);
+    std::unique_ptr<wchar_t[]> longName(new wchar_t[kPathCapacity]);
+    DWORD length = GetModuleFileNameW(nullptr, moduleName.get(), kPathCapacity);
+    moduleName[length < kPathCapacity ? length : kPathCapacity - 1] = L'\0';
+    length = getLongPathName(moduleName.get(), longName.get(), kPathCapacity);
+    if (length == 0 || length >= kPathCapacity) std::wcscpy(longName.get(), moduleName.get());
+
+    if (AcceptNarrowPath(longName.get(), out)) return;
+    // Characters outside the code page: the 8.3 form, when the volume has one, is plain.
+    std::unique_ptr<wchar_t[]> shortName(new wchar_t[kPathCapacity]);
+    length = GetShortPathNameW(longName.get(), shortName.get(), kPathCapacity);
+    if (length > 0 && length < kPathCapacity && AcceptNarrowPath(shortName.get(), out)) return;
+    ShortNarrowModuleFileName(out);
+}
+
+// Reads the module file through the portable block reader and keeps what the failure log
+// lines need (system error code and bytes read of the last read).
+class HandleSource : public ByteSource {
+  public:
+    explicit HandleSource(HANDLE file) : file_(file) {}
+
+    bool Read(void* buffer, std::size_t count) override {
+        DWORD got = 0;
+        BOOL ok = ReadFile(file_, buffer, DWORD(count), &got, nullptr);
+        lastError_ = GetLastError();
+        bytesRead_ = got;
+        return ok && got == count;
+    }
+
+    uint64_t Remaining() const override {
+        LARGE_INTEGER size, position, zero;
+        zero.QuadPart = 0;
+        if (!GetFileSizeEx(file_, &size) ||
+            !SetFilePointerEx(file_, zero, &position, FILE_CURRENT)) {
+            return 0;
+        }
+        return size.QuadPart > position.QuadPart ? uint64_t(size.QuadPart - position.QuadPart) : 0;
+    }
+
+    DWORD lastError() const { return lastError_; }
+    DWORD bytesRead() const { return bytesRead_; }
+
+  private:
+    HANDLE file_;
+    DWORD lastError_ = 0;
+    DWORD bytesRead_ = 0;
+};
+
+// Turns a reader failure into its log line and the fatal message.
+void FailOnReadError(BlockError error, const HandleSource& source) {
+    if (error == BlockError::kNone) return;
+    switch (error) {
+        case BlockError::kReadInt:
+            LogMessage("error %d %d\n", int(source.lastError()), int(source.bytesRead()));
+            break;
+        case BlockError::kReadLong:
+        case BlockError::kReadShort:
+            LogMessage("error %d\n", int(source.lastError()));
+            break;
+        default:
+            break;
+    }
+    FatalError(BlockErrorText(error));
+}
+
+void SetPosition(HANDLE file, uint32_t offset) {
+    LARGE_INTEGER distance;
+    distance.QuadPart = offset;  // 32-bit file offsets, zero-extended
+    SetFilePointerEx(file, distance, nullptr, FILE_BEGIN);
+}
+
+int64_t CurrentPosition(HANDLE file) {
+    LARGE_INTEGER zero, position;
+    zero.QuadPart = 0;
+    if (!SetFilePointerEx(file, zero, &position, FILE_CURRENT)) return 0;
+    return position.QuadPart;
+}
+
+}  // namespace
+
+// ---- ModuleFile ----
+
+ModuleFile& ModuleFile::operator=(ModuleFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        other.handle_ = nullptr;
+    }
+    return *this;
+}
+
+void ModuleFile::Close() {
+    if (handle_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = nullptr;
+}
+
+// ---- Module path ----
+
+const char* ModulePath() {
+    static char path[kPathCapacity];
+    static bool computed = false;
+    if (!computed) {
+        ComputeModulePath(path);
+        CollapseBackslashes(path);
+        computed = true;
+    }
+    return path;
+}
+
+void CollapseBackslashes(char* path) {
+    const UINT codePage = FileApiCodePage();
+    std::unique_ptr<wchar_t[]> wide(new wchar_t[kPathCapacity]);
+    if (MultiByteToWideChar(codePage, 0, path, -1, wide.get(), kPathCapacity) <= 0) return;
+    const std::u16string collapsed =
+        CollapseBackslashRuns(reinterpret_cast<const char16_t*>(wide.get()));
+
+    std::unique_ptr<char[]> narrow(new char[kPathCapacity]);
+    bool lossy = false;
+    if (!ToFileApiNarrow(reinterpret_cast<const wchar_t*>(collapsed.c_str()), narrow.get(),
+                         kPathCapacity, lossy) ||
+        lossy) {
+        return;
+    }
+    // Only backslashes were removed, so the result never outgrows the caller's text; check
+    // anyway rather than trust the code page.
+    if (std::strlen(narrow.get()) <= std::strlen(path)) std::strcpy(path, narrow.get());
+}
+
+// ---- File access ----
+
+ModuleFile OpenOwnModule() {
+    HANDLE file = CreateFileA(ModulePath(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        LogError("Could not open %s", ModulePath());
+        FatalError(
+            "Error opening media file. Please move this file to an ascii-only path like c:\\");
+    }
+    return ModuleFile(file);
+}
+
+void SeekAppendedData(void* file) {
+    SetPosition(file, 0x3C);
+    const uint32_t peHeader = uint32_t(readInt(file));
+    SetPosition(file, peHeader + 6);
+    const int sectionCount = readShort(file);
+    LogMessage("number of sections: %d", sectionCount);
+    SetPosition(file, peHeader + 20);
+    const int optionalHeaderSize = readShort(file);
+    LogMessage("size of optional headers: %d", optionalHeaderSize);
+    const uint32_t table = LastSectionHeaderOffset(peHeader, sectionCount, optionalHeaderSize);
+    LogMessage("resSectionTableStart: %d", int(table));
+    SetPosition(file, table + 16);
+    const uint32_t rawDataSize = uint32_t(readInt(file));
+    const uint32_t rawDataOffset = uint32_t(readInt(file));
+    LogMessage("rawDataSize: %d, rawDataOffset: %d", int(rawDataSize), int(rawDataOffset));
+    SetPosition(file, rawDataOffset + rawDataSize);
+}
+
+int64_t readLong(void* file) {
+    HandleSource source(file);
+    int64_t value = 0;
+    FailOnReadError(BlockReader(source).ReadLong(value), source);
+    return value;
+}
+
+int32_t readInt(void* file) {
+    HandleSource source(file);
+    int32_t value = 0;
+    FailOnReadError(BlockReader(source).ReadInt(value), source);
+    return value;
+}
+
+int16_t readShort(void* file) {
+    HandleSource source(file);
+    int16_t value = 0;
+    FailOnReadError(BlockReader(source).ReadShort(value), source);
+    return value;
+}
+
+std::string readString(void* file) {
+    HandleSource source(file);
+    std::string value;
+    FailOnReadError(BlockReader(source).ReadString(value), source);
+    return value;
+}
+
+std::u16string readWString(void* file) {
+    HandleSource source(file);
+    std::u16string value;
+    FailOnReadError(BlockReader(source).ReadWString(value), source);
+    return value;
+}
+
+// ---- Configuration ----
+
+int LoadLauncherConfig(const std::vector<std::u16string>& arguments) {
+    ModuleFile file = OpenOwnModule();
+    SeekAppendedData(file.get());
+
+    HandleSource source(file.get());
+    BlockReader reader(source);
+    LauncherConfig& config = TheLauncherConfig();
+    BlockHeader header;  // flag, CRC and length are read again by the integrity check
+    FailOnReadError(reader.ReadHeader(header), source);
+    FailOnReadError(reader.ReadEntryTable(config.narrow), source);
+    FailOnReadError(reader.ReadMessageTable(config.wide), source);
+
+    const std::string locale = MapUserLocale(&arguments);
+    SetUserLocale(locale);
+    FailOnReadError(reader.ReadLanguageTables(locale, config.wide), source);
+
+    includedFilesOffset = CurrentPosition(file.get());
+    file.Close();
+
+    const int executableType = GetConfigInt(kCfgExecutableType);
+    if (executableType != 1 && executableType != 5) errorDialogs = false;
+    return executableType;
+}
+
+}  // namespace qln
