@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include "startup/entry_point.h"
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
-    return 0;
+    return qln::RunEntryPoint(instance, commandTail);
 }

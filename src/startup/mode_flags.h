@@ -10,9 +10,9 @@ extern bool manualJre;
 extern bool verifyIntegrity;
 extern bool logFileRequested;
 extern bool errorDialogs;
-extern char launcherKind;             // first character of config 2001 ('e' = sibling product)
-extern const char* productCaption;    // "tarrow" or "quillon"
-extern void* moduleInstance;          // HINSTANCE of the executable
+extern char launcherKind;           // first character of config 2001 ('e' = sibling product)
+extern const char* productCaption;  // "tarrow" or "quillon"
+extern void* moduleInstance;        // HINSTANCE of the executable
 
 // Launch-sequence values (written by the launch-sequence thread only).
 extern bool jreIncluded;

@@ -1,0 +1,23 @@
+// Placeholder until the dialog resources are built: the work runs without a window.
+#include "config/launcher_config.h"
+#include "diag/log.h"
+#include "jre/dialogs.h"
+#include "jre/download.h"
+#include "startup/launch_sequence.h"
+
+namespace qln {
+
+void RegisterDialogClass() { LogMessage("dialog class not registered (no dialogs yet)"); }
+
+void ShowProgressDialog() {
+    // The modal progress dialog (resource 103) goes here; its worker thread gets the
+    // dialog window. Until then the worker's task runs directly, without a window.
+    LogMessage("progress dialog not available, running without window");
+    if (GetConfigInt(kCfgDialogOnDemand) != 0) {
+        OfferJreDownload(nullptr);
+    } else {
+        RunLaunchSequence(nullptr);
+    }
+}
+
+}  // namespace qln

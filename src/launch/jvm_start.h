@@ -1,0 +1,16 @@
+// Creating the JVM and running the launcher class; the native-library PATH entries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qln {
+
+// Puts the configured native-library directories (id 10004) in front of PATH.
+void AddNativeLibraryPath();
+// arguments: the process command line split by SplitCommandLine (program path first).
+// True when the JVM ran the launcher class to its end; false when it could not be created
+// or main ended with an exception.
+bool StartJvm(const std::vector<std::u16string>& arguments);
+
+}  // namespace qln
