@@ -1,9 +1,92 @@
-// TEMPORARY stand-in so that everything links; replaced by the real unpacking.
+// Restoring Pack200-packed archives with the runtime's own unpack200 tool, one archive at
+// a time, in a hidden child process.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "config/config_ids.h"
+#include "config/paths.h"
+#include "diag/errors.h"
+#include "diag/log.h"
 #include "jre/pack200.h"
+#include "jre/pack200_paths.h"
 
 namespace qln {
 
-void UnpackJreArchives(const char* runtimeDir) {}
-void UnpackPackFile(const char* runtimeHome, const char* packPath) {}
+namespace {
+
+// A kernel handle closed when it goes out of scope.
+class OwnedHandle {
+  public:
+    explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle) {}
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    ~OwnedHandle() {
+        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    HANDLE get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
+
+// Starts the tool hidden and waits for it without a time limit. False when it could not
+// be started.
+bool RunHidden(const std::string& program, const std::string& commandLine) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;  // 68 bytes
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process = {};
+    std::vector<char> writableCommandLine(commandLine.begin(), commandLine.end());
+    writableCommandLine.push_back('\0');
+    if (!CreateProcessA(program.c_str(), writableCommandLine.data(), nullptr, nullptr, TRUE,
+                        NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process)) {
+        return false;
+    }
+    OwnedHandle processHandle(process.hProcess);
+    OwnedHandle threadHandle(process.hThread);
+    LogMessage("waiting for unpack200 to finish");
+    WaitForSingleObject(processHandle.get(), INFINITE);
+    LogMessage("unpack done");
+    return true;
+}
+
+}  // namespace
+
+void UnpackJreArchives(const char* runtimeDir) {
+    if (!PathExists(PackedMarkerPath(runtimeDir).c_str()) ||
+        PathExists(CompletedMarkerPath(runtimeDir).c_str())) {
+        return;
+    }
+    LogMessage("Unpacking JRE");
+    std::fputs("Preparing JRE ...\n", stdout);
+    std::fflush(stdout);
+    for (const char* archive : kPackedArchives) {
+        UnpackPackFile(runtimeDir, PackFilePath(runtimeDir, archive).c_str());
+    }
+    LogMessage("Unpacking JRE done");
+}
+
+void UnpackPackFile(const char* runtimeHome, const char* packPath) {
+    if (!PathExists(packPath)) {
+        LogMessage("pack path doesn't exists");
+        return;
+    }
+    const std::string program = Unpack200Path(runtimeHome);
+    const std::string commandLine = Unpack200CommandLine(packPath);
+    LogMessage("%s", program.c_str());
+    LogMessage("%s", commandLine.c_str());
+    if (!RunHidden(program, commandLine)) {
+        LogMessage("could not create unpack process");
+        FatalConfigError(kErrInternal, "20");
+    }
+    // The tool may already have removed the pack file itself.
+    if (!DeleteFileA(packPath) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        LogMessage("could not delete packed file (error %d)", static_cast<int>(GetLastError()));
+    }
+}
 
 }  // namespace qln

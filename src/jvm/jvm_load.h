@@ -7,4 +7,14 @@ namespace qln {
 // Returns whether a jvm.dll is loaded and its entry point resolved.
 bool LoadDLL(bool showErrors, const char* location, bool isJavaExe);
 
+// The steps of LoadDLL; module handles are HMODULE values.
+// Loads from the bin directory of javaExe, then from "<dir>..\jre\bin" (a JDK's runtime).
+void* LoadJvmLibrary(const char* javaExe);
+// Puts the bin directory of javaExe on PATH and tries the jvm.dll sub-directories; PATH
+// is restored when none loads.
+void* LoadJvmFromBin(const char* javaExe);
+void* TryJvmDll(const char* binDirectory, const char* subdirectory);
+// Stores JNI_CreateJavaVM of the module in createJavaVMEntry.
+bool ResolveCreateJavaVM(void* module);
+
 }  // namespace qln
