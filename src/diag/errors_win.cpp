@@ -1,20 +1,158 @@
-// TEMPORARY minimal error reporting so that everything links; replaced by the real one.
+// Error reporting: message boxes, or standard error for quiet and console runs; and the one
+// fatal-exit path, which removes the launcher's temporary directory.
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "config/launcher_config.h"
+#include "config/temp_dir.h"
+#include "diag/error_text.h"
 #include "diag/errors.h"
+#include "diag/log.h"
+#include "diag/placeholder.h"
+#include "startup/mode_flags.h"
 
 namespace qln {
 
 void* errorParentWindow = nullptr;
 
-void ShowError(const char* text) { fprintf(stderr, "%s\n", text); }
-void ShowErrorW(const wchar_t* text) { fprintf(stderr, "%ls\n", text); }
-void ShowConfigError(int id, const char* argument) { fprintf(stderr, "config error %d\n", id); }
-void FatalExit(int code) { ExitProcess(code); }
-void FatalError(const char* text) { ShowError(text); FatalExit(1); }
-void FatalErrorW(int messageId) { FatalExit(1); }
-void FatalConfigError(int id, const char* argument) { ShowConfigError(id, argument); FatalExit(1); }
+namespace {
+
+constexpr std::size_t kBufferSize = 8192;
+
+// The log path in its long form (the short form when that fails); false without a log.
+bool DisplayedLogPath(char* path) {
+    const char* logPath = GetLogFilePath();  // also keeps the log file at exit
+    if (logPath == nullptr) return false;
+    DWORD length = GetLongPathNameA(logPath, path, kBufferSize);
+    if (length == 0 || length >= kBufferSize) {
+        strncpy(path, logPath, kBufferSize - 1);
+        path[kBufferSize - 1] = '\0';
+    }
+    return true;
+}
+
+std::u16string AnsiToWide(const char* text) {
+    int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (length <= 1) return std::u16string();
+    std::u16string wide(static_cast<std::size_t>(length), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<wchar_t*>(&wide[0]), length);
+    wide.resize(static_cast<std::size_t>(length - 1));
+    return wide;
+}
+
+// The Win32 handle behind the C runtime's stderr (it may have been reopened on a console).
+HANDLE StandardErrorHandle() {
+    intptr_t handle = _get_osfhandle(_fileno(stderr));
+    if (handle == -1 || handle == 0) return GetStdHandle(STD_ERROR_HANDLE);
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// A console shows UTF-16 directly. Redirected output (file or pipe) gets UTF-8, which keeps
+// every character of the localized text whatever the ANSI or console code page is.
+void WriteWideToStandardError(const std::u16string& text) {
+    fflush(stderr);
+    HANDLE handle = StandardErrorHandle();
+    DWORD consoleMode = 0;
+    const wchar_t* wide = reinterpret_cast<const wchar_t*>(text.c_str());
+    if (handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+        GetConsoleMode(handle, &consoleMode)) {
+        DWORD written = 0;
+        WriteConsoleW(handle, wide, static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) return;
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &utf8[0], length, nullptr, nullptr);
+    utf8.resize(static_cast<std::size_t>(length - 1));
+    fputs(utf8.c_str(), stderr);
+    fflush(stderr);
+}
+
+// Moves the working directory out of `directory` (a language restart runs inside the
+// directory it took over), since Windows refuses to remove a process's current directory.
+void LeaveDirectory(const char* directory) {
+    std::string parent = directory;
+    while (!parent.empty() && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
+    std::string::size_type separator = parent.find_last_of("\\/");
+    if (separator == std::string::npos) return;
+    parent.resize(separator + 1);
+    SetCurrentDirectoryA(parent.c_str());
+}
+
+}  // namespace
+
+void ShowError(const char* text) {
+    char logPath[kBufferSize];
+    bool hasLog = DisplayedLogPath(logPath);
+    std::string shown = ComposeErrorText(text, hasLog ? logPath : nullptr);
+    if (errorDialogs) {
+        char caption[kBufferSize];
+        GetConfigString(kErrCaption, caption, sizeof caption);
+        if (caption[0] == '\0') strcpy(caption, "Error");
+        MessageBoxA(static_cast<HWND>(errorParentWindow), shown.c_str(), caption,
+                    MB_ICONERROR | MB_OK);
+        return;
+    }
+    fputs(shown.c_str(), stderr);
+    fputs("\n", stderr);
+    fflush(stderr);
+}
+
+void ShowErrorW(const wchar_t* text) {
+    char logPath[kBufferSize];
+    bool hasLog = DisplayedLogPath(logPath);
+    std::u16string wideLogPath = hasLog ? AnsiToWide(logPath) : std::u16string();
+    std::u16string shown =
+        ComposeErrorTextW(reinterpret_cast<const char16_t*>(text), hasLog ? &wideLogPath : nullptr);
+    if (errorDialogs) {
+        std::u16string caption(kBufferSize, u'\0');
+        GetLocalizedMessage(kMsgCaption, &caption[0], kBufferSize);
+        caption.resize(std::char_traits<char16_t>::length(caption.c_str()));
+        if (caption.empty()) caption = u"Error";
+        MessageBoxW(static_cast<HWND>(errorParentWindow),
+                    reinterpret_cast<const wchar_t*>(shown.c_str()),
+                    reinterpret_cast<const wchar_t*>(caption.c_str()), MB_ICONERROR | MB_OK);
+        return;
+    }
+    WriteWideToStandardError(shown + u"\n");
+}
+
+void ShowConfigError(int id, const char* argument) {
+    char text[kBufferSize];
+    GetConfigString(id, text, sizeof text);
+    ShowError(ReplaceFirstPlaceholder(text, argument).c_str());
+}
+
+void FatalExit(int code) {
+    if (LauncherTempDir[0] != '\0') {
+        EmptyDirectory(LauncherTempDir, true);
+        LeaveDirectory(LauncherTempDir);
+        RemoveDirectoryA(LauncherTempDir);
+    }
+    // Ends at once: the C runtime's exit handlers (log deletion among them) do not run.
+    ExitProcess(static_cast<UINT>(code));
+}
+
+void FatalError(const char* text) {
+    ShowError(text);
+    FatalExit(1);
+}
+
+void FatalErrorW(int messageId) {
+    std::u16string message(kBufferSize, u'\0');
+    GetLocalizedMessage(messageId, &message[0], kBufferSize);
+    ShowErrorW(reinterpret_cast<const wchar_t*>(message.c_str()));
+    FatalExit(1);
+}
+
+void FatalConfigError(int id, const char* argument) {
+    ShowConfigError(id, argument);
+    FatalExit(1);
+}
 
 }  // namespace qln

@@ -1,13 +1,198 @@
-// TEMPORARY minimal log so that everything links; replaced by the real log.
+// LauncherLog: every call opens the log file, appends one line and closes it again, so the
+// file is complete up to the last line even if the process is killed, and readable by the
+// user while the launcher runs.
+#include <share.h>
+#include <windows.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "diag/log.h"
+#include "diag/log_keep.h"
+#include "startup/mode_flags.h"
 
 namespace qln {
 
-void LogMessage(const char* format, ...) {}
-void LogError(const char* format, ...) {}
-const char* GetLogFilePath() { return nullptr; }
+namespace {
+
+constexpr std::size_t kBufferSize = 8192;
+constexpr char kLogPrefix[] = "qln_nlog_";
+constexpr char kFallbackLogPath[] = "c:\\qln_nlog";
+
+// Log state; written under the lock (the path only during initialisation).
+char logPath[kBufferSize] = "";
+bool logPathKnown = false;
+bool initialised = false;
+bool deletedAtExit = false;
+volatile bool keep = false;
+
+CRITICAL_SECTION logLock;
+volatile LONG logLockState = 0;  // 0 none, 1 being created, 2 ready
+
+// Creates the critical section once, even if two threads race for the first line.
+void EnsureLogLock() {
+    if (logLockState == 2) return;
+    if (InterlockedCompareExchange(&logLockState, 1, 0) == 0) {
+        InitializeCriticalSection(&logLock);
+        InterlockedExchange(&logLockState, 2);
+        return;
+    }
+    while (logLockState != 2) Sleep(0);
+}
+
+class LogLockGuard {
+  public:
+    LogLockGuard() { EnterCriticalSection(&logLock); }
+    ~LogLockGuard() { LeaveCriticalSection(&logLock); }
+    LogLockGuard(const LogLockGuard&) = delete;
+    LogLockGuard& operator=(const LogLockGuard&) = delete;
+};
+
+// A C-runtime stream that other processes may read and write while it is open.
+class SharedStream {
+  public:
+    SharedStream() = default;
+    ~SharedStream() { Close(); }
+    SharedStream(const SharedStream&) = delete;
+    SharedStream& operator=(const SharedStream&) = delete;
+
+    bool Open(const char* path, const char* mode) {
+        Close();
+        file_ = _fsopen(path, mode, _SH_DENYNO);
+        return file_ != nullptr;
+    }
+    void Close() {
+        if (file_ != nullptr) fclose(file_);
+        file_ = nullptr;
+    }
+    FILE* Get() const { return file_; }
+    bool IsOpen() const { return file_ != nullptr; }
+
+  private:
+    FILE* file_ = nullptr;
+};
+
+// Value of an environment variable in the process environment; null when unset.
+const char* ReadEnvironment(const char* name, char* buffer) {
+    DWORD length = GetEnvironmentVariableA(name, buffer, kBufferSize);
+    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return nullptr;
+    if (length >= kBufferSize) return "";  // too long to be "yes"
+    return buffer;
+}
+
+void DeleteLogAtExit() {
+    if (keep) return;
+    EnsureLogLock();
+    LogLockGuard guard;
+    if (logPathKnown) DeleteFileA(logPath);
+    deletedAtExit = true;  // lines written by later exit handlers must not recreate the file
+}
+
+bool IsDirectory(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The C runtime's rule: the TMP directory when it exists, otherwise "c:\".
+void ChooseLogDirectory(char* directory) {
+    DWORD length = GetEnvironmentVariableA("TMP", directory, kBufferSize);
+    if (length == 0 || length >= kBufferSize || !IsDirectory(directory)) {
+        strcpy(directory, "c:\\");
+    }
+}
+
+// Reserves a new file "<dir>\qln_nlog_<unique>" and returns its name; false if none.
+bool MakeUniqueLogName(char* path) {
+    char directory[kBufferSize];
+    ChooseLogDirectory(directory);
+    std::size_t length = strlen(directory);
+    const char* separator = (length > 0 && directory[length - 1] == '\\') ? "" : "\\";
+    unsigned long seed = GetCurrentProcessId();
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        int written = snprintf(path, kBufferSize, "%s%s%s%lx%x", directory, separator, kLogPrefix,
+                               seed, attempt);
+        if (written < 0 || static_cast<std::size_t>(written) >= kBufferSize) return false;
+        HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return true;
+        }
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
+}
+
+void WriteHeader(FILE* stream) {
+    char moduleName[kBufferSize];
+    DWORD length = GetModuleFileNameA(nullptr, moduleName, kBufferSize);
+    moduleName[length < kBufferSize ? length : kBufferSize - 1] = '\0';
+    time_t now = time(nullptr);
+    const char* startTime = ctime(&now);
+    // ctime ends in its own "\n", so an empty line follows the header.
+    fprintf(stream, "Started executable %s at %s\n", moduleName, startTime ? startTime : "\n");
+    fflush(stream);
+}
+
+// First line of the process: keep decision, exit handler, file creation, header.
+void InitialiseLog(SharedStream& stream) {
+    initialised = true;
+    char tarrow[kBufferSize];
+    char quillon[kBufferSize];
+    bool keepAtExit = LogKeptAtExit(logFileRequested, ReadEnvironment("TARROW_LOG", tarrow),
+                                    ReadEnvironment("QUILLON_LOG", quillon));
+    if (!keepAtExit) atexit(DeleteLogAtExit);
+
+    if (!MakeUniqueLogName(logPath) || !stream.Open(logPath, "w")) {
+        strcpy(logPath, kFallbackLogPath);
+        stream.Open(logPath, "w");
+    }
+    logPathKnown = true;
+    if (stream.IsOpen()) WriteHeader(stream.Get());
+}
+
+void WriteLine(const char* prefix, const char* format, va_list args) {
+    // msvcrt's formatter, which knows "%I64d" and treats "%S" as a wide string.
+    char line[kBufferSize];
+    line[0] = '\0';
+    _vsnprintf(line, kBufferSize - 1, format, args);
+    line[kBufferSize - 1] = '\0';  // _vsnprintf leaves a cut text unterminated
+
+    EnsureLogLock();
+    LogLockGuard guard;
+    if (deletedAtExit) return;
+    SharedStream stream;
+    if (logPathKnown) stream.Open(logPath, "a");
+    if (!initialised) InitialiseLog(stream);
+    if (!stream.IsOpen()) return;  // this line is lost; the next call tries again
+    fputs(prefix, stream.Get());
+    fputs(line, stream.Get());
+    fputs("\n", stream.Get());
+}
+
+}  // namespace
+
+void LogMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WriteLine("", format, args);
+    va_end(args);
+}
+
+void LogError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WriteLine("ERROR: ", format, args);
+    va_end(args);
+}
+
+const char* GetLogFilePath() {
+    keep = true;
+    return logPathKnown ? logPath : nullptr;
+}
 
 }  // namespace qln

@@ -1,0 +1,111 @@
+// Host error reporting: texts go to standard error and to the capture of log_capture.h;
+// FatalExit ends the process without exit-time handlers, as on Windows.
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "config/launcher_config.h"
+#include "diag/error_text.h"
+#include "diag/errors.h"
+#include "diag/log.h"
+#include "diag/log_capture.h"
+#include "diag/placeholder.h"
+
+namespace qln {
+
+void* errorParentWindow = nullptr;
+
+namespace {
+
+struct ErrorSink {
+    std::mutex lock;
+    std::vector<std::string> texts;
+};
+
+ErrorSink& TheErrorSink() {
+    static ErrorSink sink;
+    return sink;
+}
+
+void Report(const std::string& shown) {
+    {
+        ErrorSink& sink = TheErrorSink();
+        std::lock_guard<std::mutex> guard(sink.lock);
+        sink.texts.push_back(shown);
+    }
+    std::fputs(shown.c_str(), stderr);
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+}
+
+std::string WideToUtf8(const wchar_t* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) {
+        unsigned long unit = static_cast<unsigned long>(*text);
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            out += static_cast<char>(0xC0 | (unit >> 6));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | ((unit >> 12) & 0x0F));
+            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> CapturedErrors() {
+    ErrorSink& sink = TheErrorSink();
+    std::lock_guard<std::mutex> guard(sink.lock);
+    return sink.texts;
+}
+
+void ClearCapturedErrors() {
+    ErrorSink& sink = TheErrorSink();
+    std::lock_guard<std::mutex> guard(sink.lock);
+    sink.texts.clear();
+}
+
+void ShowError(const char* text) { Report(ComposeErrorText(text, GetLogFilePath())); }
+
+void ShowErrorW(const wchar_t* text) {
+    std::string narrow = WideToUtf8(text);
+    Report(ComposeErrorText(narrow.c_str(), GetLogFilePath()));
+}
+
+void ShowConfigError(int id, const char* argument) {
+    char text[kConfigBufferSize];
+    GetConfigString(id, text, sizeof text);
+    ShowError(ReplaceFirstPlaceholder(text, argument).c_str());
+}
+
+void FatalExit(int code) {
+    std::fflush(nullptr);
+    _exit(code);
+}
+
+void FatalError(const char* text) {
+    ShowError(text);
+    FatalExit(1);
+}
+
+void FatalErrorW(int messageId) {
+    char16_t message[kConfigBufferSize];
+    GetLocalizedMessage(messageId, message, kConfigBufferSize);
+    std::u16string wide(message);
+    std::wstring converted(wide.begin(), wide.end());
+    ShowErrorW(converted.c_str());
+    FatalExit(1);
+}
+
+void FatalConfigError(int id, const char* argument) {
+    ShowConfigError(id, argument);
+    FatalExit(1);
+}
+
+}  // namespace qln

@@ -1,0 +1,267 @@
+#include "diag/log_format.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace qln {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+std::string Utf16ToUtf8(const char16_t* text) {
+    std::string out;
+    if (text == nullptr) return "(null)";
+    for (; *text != 0; ++text) {
+        char32_t unit = *text;
+        bool isHighSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
+        if (isHighSurrogate && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (text[1] - 0xDC00);
+            ++text;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            unit = 0xFFFD;  // unpaired surrogate
+        }
+        AppendUtf8(out, unit);
+    }
+    return out;
+}
+
+// One parsed conversion: "%" flags width precision length conversion.
+struct Conversion {
+    std::string flags;
+    int width = -1;
+    int precision = -1;
+    enum Length {
+        kDefault,
+        kChar,
+        kShort,
+        kLong,
+        kLongLong,
+        kSize,
+        kIntMax,
+        kPtrDiff,
+        kLongDouble
+    };
+    Length length = kDefault;
+    char conversion = 0;
+};
+
+int ParseNumberOrStar(const char*& cursor, va_list* args) {
+    if (*cursor == '*') {
+        ++cursor;
+        return va_arg(*args, int);
+    }
+    int value = 0;
+    while (*cursor >= '0' && *cursor <= '9') value = value * 10 + (*cursor++ - '0');
+    return value;
+}
+
+Conversion::Length ParseLength(const char*& cursor) {
+    if (std::strncmp(cursor, "I64", 3) == 0) return cursor += 3, Conversion::kLongLong;
+    if (std::strncmp(cursor, "I32", 3) == 0) return cursor += 3, Conversion::kDefault;
+    if (std::strncmp(cursor, "hh", 2) == 0) return cursor += 2, Conversion::kChar;
+    if (std::strncmp(cursor, "ll", 2) == 0) return cursor += 2, Conversion::kLongLong;
+    switch (*cursor) {
+        case 'I':
+            return ++cursor, Conversion::kSize;
+        case 'h':
+            return ++cursor, Conversion::kShort;
+        case 'l':
+            return ++cursor, Conversion::kLong;
+        case 'q':
+            return ++cursor, Conversion::kLongLong;
+        case 'z':
+            return ++cursor, Conversion::kSize;
+        case 'j':
+            return ++cursor, Conversion::kIntMax;
+        case 't':
+            return ++cursor, Conversion::kPtrDiff;
+        case 'L':
+            return ++cursor, Conversion::kLongDouble;
+        default:
+            return Conversion::kDefault;
+    }
+}
+
+// The host printf spec for `conversion` with the given length modifier ("" for none).
+std::string HostSpec(const Conversion& conversion, const char* lengthModifier, char type) {
+    std::string spec = "%" + conversion.flags;
+    if (conversion.width >= 0) spec += std::to_string(conversion.width);
+    if (conversion.precision >= 0) spec += "." + std::to_string(conversion.precision);
+    return spec + lengthModifier + type;
+}
+
+template <typename Value>
+void AppendFormatted(std::string& out, const std::string& spec, Value value) {
+    int needed = std::snprintf(nullptr, 0, spec.c_str(), value);
+    if (needed <= 0) return;
+    std::string piece(static_cast<std::size_t>(needed) + 1, '\0');
+    std::snprintf(&piece[0], piece.size(), spec.c_str(), value);
+    piece.resize(static_cast<std::size_t>(needed));
+    out += piece;
+}
+
+void AppendSigned(std::string& out, const Conversion& c, va_list* args) {
+    switch (c.length) {
+        case Conversion::kLongLong:
+            return AppendFormatted(out, HostSpec(c, "ll", c.conversion), va_arg(*args, long long));
+        case Conversion::kLong:
+            return AppendFormatted(out, HostSpec(c, "l", c.conversion), va_arg(*args, long));
+        case Conversion::kSize:
+        case Conversion::kPtrDiff:
+            return AppendFormatted(out, HostSpec(c, "t", c.conversion), va_arg(*args, ptrdiff_t));
+        case Conversion::kIntMax:
+            return AppendFormatted(out, HostSpec(c, "j", c.conversion), va_arg(*args, intmax_t));
+        case Conversion::kShort:
+            return AppendFormatted(out, HostSpec(c, "h", c.conversion), va_arg(*args, int));
+        case Conversion::kChar:
+            return AppendFormatted(out, HostSpec(c, "hh", c.conversion), va_arg(*args, int));
+        default:
+            return AppendFormatted(out, HostSpec(c, "", c.conversion), va_arg(*args, int));
+    }
+}
+
+void AppendUnsigned(std::string& out, const Conversion& c, va_list* args) {
+    switch (c.length) {
+        case Conversion::kLongLong:
+            return AppendFormatted(out, HostSpec(c, "ll", c.conversion),
+                                   va_arg(*args, unsigned long long));
+        case Conversion::kLong:
+            return AppendFormatted(out, HostSpec(c, "l", c.conversion),
+                                   va_arg(*args, unsigned long));
+        case Conversion::kSize:
+        case Conversion::kPtrDiff:
+            return AppendFormatted(out, HostSpec(c, "z", c.conversion), va_arg(*args, size_t));
+        case Conversion::kIntMax:
+            return AppendFormatted(out, HostSpec(c, "j", c.conversion), va_arg(*args, uintmax_t));
+        case Conversion::kShort:
+            return AppendFormatted(out, HostSpec(c, "h", c.conversion), va_arg(*args, unsigned));
+        case Conversion::kChar:
+            return AppendFormatted(out, HostSpec(c, "hh", c.conversion), va_arg(*args, unsigned));
+        default:
+            return AppendFormatted(out, HostSpec(c, "", c.conversion), va_arg(*args, unsigned));
+    }
+}
+
+void AppendText(std::string& out, const Conversion& c, const std::string& text) {
+    AppendFormatted(out, HostSpec(c, "", 's'), text.c_str());
+}
+
+void AppendConversion(std::string& out, const Conversion& c, va_list* args) {
+    bool wide = c.length == Conversion::kLong;
+    switch (c.conversion) {
+        case 'd':
+        case 'i':
+            return AppendSigned(out, c, args);
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X':
+            return AppendUnsigned(out, c, args);
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+            if (c.length == Conversion::kLongDouble) {
+                return AppendFormatted(out, HostSpec(c, "L", c.conversion),
+                                       va_arg(*args, long double));
+            }
+            return AppendFormatted(out, HostSpec(c, "", c.conversion), va_arg(*args, double));
+        case 'p':
+            return AppendFormatted(out, HostSpec(c, "", 'p'), va_arg(*args, void*));
+        case 'S':
+            wide = true;
+            [[fallthrough]];
+        case 's':
+            if (wide) return AppendText(out, c, Utf16ToUtf8(va_arg(*args, const char16_t*)));
+            {
+                const char* text = va_arg(*args, const char*);
+                return AppendFormatted(out, HostSpec(c, "", 's'), text ? text : "(null)");
+            }
+        case 'C':
+            wide = true;
+            [[fallthrough]];
+        case 'c': {
+            int character = va_arg(*args, int);
+            if (!wide) return AppendFormatted(out, HostSpec(c, "", 'c'), character);
+            char16_t text[2] = {static_cast<char16_t>(character), 0};
+            return AppendText(out, c, Utf16ToUtf8(text));
+        }
+        case 'n':
+            (void)va_arg(*args, void*);  // never write through caller pointers
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace
+
+std::string FormatWindowsPrintf(const char* format, va_list args) {
+    std::string out;
+    va_list cursorArgs;
+    va_copy(cursorArgs, args);
+    for (const char* cursor = format; *cursor != '\0';) {
+        if (*cursor != '%') {
+            out += *cursor++;
+            continue;
+        }
+        const char* start = cursor++;
+        if (*cursor == '%') {
+            out += '%';
+            ++cursor;
+            continue;
+        }
+        Conversion conversion;
+        while (*cursor != '\0' && std::strchr("-+ #0'", *cursor) != nullptr) {
+            conversion.flags += *cursor++;
+        }
+        if (*cursor == '*' || (*cursor >= '0' && *cursor <= '9')) {
+            conversion.width = ParseNumberOrStar(cursor, &cursorArgs);
+            if (conversion.width < 0) {  // a negative '*' width means left alignment
+                conversion.flags += '-';
+                conversion.width = -conversion.width;
+            }
+        }
+        if (*cursor == '.') {
+            ++cursor;
+            conversion.precision = ParseNumberOrStar(cursor, &cursorArgs);
+            if (conversion.precision < 0) conversion.precision = -1;
+        }
+        conversion.length = ParseLength(cursor);
+        conversion.conversion = *cursor;
+        if (conversion.conversion == '\0' ||
+            std::strchr("diuoxXfFeEgGaApsScCn", conversion.conversion) == nullptr) {
+            out.append(start, cursor);  // unknown conversion: keep it as written
+            continue;
+        }
+        ++cursor;
+        AppendConversion(out, conversion, &cursorArgs);
+    }
+    va_end(cursorArgs);
+    return out;
+}
+
+}  // namespace qln
