@@ -1,6 +1,7 @@
 // CRC-32 check of the appended block before anything is extracted from it.
-#include <commctrl.h>
 #include <windows.h>
+// commctrl.h needs the types of windows.h.
+#include <commctrl.h>
 #include <zlib.h>
 
 #include <cstdint>
