@@ -140,20 +140,24 @@ TEST_F(EmptyDirectoryTest, WithoutRecursionKeepsNonEmptySubdirectories) {
 }
 
 TEST_F(EmptyDirectoryTest, IgnoresEmptyAndDotPrefixedPaths) {
-    // Work in the scratch directory so that "." would name it.
+    // Work one level inside the scratch directory, so that every tried path, "..\\" too,
+    // names something inside it even if the guard failed.
+    ASSERT_TRUE(CreateDirectoryA(Path("child").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(Path("child\\inner").c_str(), nullptr));
+    WriteFileText(Path("keep.txt"), "x");
+    WriteFileText(Path("child\\keep.txt"), "x");
+    WriteFileText(Path("child\\inner\\keep.txt"), "x");
     char previous[MAX_PATH + 1];
     ASSERT_GT(GetCurrentDirectoryA(sizeof previous, previous), 0u);
-    ASSERT_TRUE(SetCurrentDirectoryA(root_.c_str()));
-    WriteFileText(Path("keep.txt"), "x");
-    ASSERT_TRUE(CreateDirectoryA(Path("child").c_str(), nullptr));
-    WriteFileText(Path("child\\keep.txt"), "x");
+    ASSERT_TRUE(SetCurrentDirectoryA(Path("child").c_str()));
 
-    for (const char* path : {"", ".", ".\\", ".\\child", "..\\"}) {
+    for (const char* path : {"", ".", ".\\", ".\\inner", "..", "..\\child"}) {
         EmptyDirectory(path, true);
     }
     SetCurrentDirectoryA(previous);
     EXPECT_TRUE(IsFile(Path("keep.txt")));
     EXPECT_TRUE(IsFile(Path("child\\keep.txt")));
+    EXPECT_TRUE(IsFile(Path("child\\inner\\keep.txt")));
 }
 
 using TempNameTest = ScratchDirectory;
