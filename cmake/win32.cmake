@@ -14,11 +14,18 @@ target_link_libraries(launcher_core PUBLIC ${QLN_ZLIB} comctl32 comdlg32 advapi3
 add_executable(qlnlauncher WIN32 src/startup/main_win.cpp src/res/launcher.rc)
 target_link_libraries(qlnlauncher PRIVATE launcher_core)
 target_link_options(qlnlauncher PRIVATE -s -static)
+# The resource compiler reports no dependencies; name the files the script pulls in.
+set_source_files_properties(src/res/launcher.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/src/res/resource.h;${CMAKE_SOURCE_DIR}/src/res/launcher.ico;${CMAKE_SOURCE_DIR}/src/res/launcher.manifest")
 set_target_properties(qlnlauncher PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 # GoogleTest cross-built from the Debian sources. Exceptions stay on for test code.
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# The stub's path as a Windows program sees it (Z: maps the Linux root), handed to the
+# Win32 tests that read or run the stub.
+string(REPLACE "/" "\\" QLN_STUB_EXE_WINPATH "Z:${CMAKE_BINARY_DIR}/bin/qlnlauncher.exe")
 
 # One test binary per file in tests/win; each runs under Wine as one CTest test.
 file(GLOB QLN_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*_test.cpp)
@@ -29,8 +36,10 @@ foreach(test_source ${QLN_WIN_TESTS})
   target_link_libraries(win_${test_name} PRIVATE launcher_core gtest)
   target_include_directories(win_${test_name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/win)
   set_target_properties(win_${test_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_dependencies(win_${test_name} qlnlauncher)
   add_test(NAME win.${test_name} COMMAND win_${test_name})
-  set_tests_properties(win.${test_name} PROPERTIES TIMEOUT 300)
+  set_tests_properties(win.${test_name} PROPERTIES TIMEOUT 300 LABELS win
+    ENVIRONMENT "QLN_STUB_EXE=${QLN_STUB_EXE_WINPATH}")
 endforeach()
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/standin/CMakeLists.txt)
