@@ -129,8 +129,16 @@ inline std::vector<std::wstring> SplitArguments(const wchar_t* commandLine) {
     return pieces;
 }
 
+// Ends the process with the exception's code, as Windows does without an error
+// reporter; Wine would start its debugger instead and keep the process alive.
+inline LONG WINAPI TerminateOnException(EXCEPTION_POINTERS* info) {
+    TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 // Provokes an access violation, the way a broken runtime dies.
 inline void CrashNow() {
+    SetUnhandledExceptionFilter(TerminateOnException);
     volatile int* nowhere = nullptr;
     *nowhere = 1;
 }
