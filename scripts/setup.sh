@@ -11,7 +11,7 @@ PACKAGES=(
   libz-mingw-w64-dev zlib1g-dev
   libtomlplusplus-dev
   wine wine32:i386 xvfb xauth
-  python3-pytest osslsigncode openssl file
+  python3 python3-pytest osslsigncode openssl file
 )
 
 missing=()
