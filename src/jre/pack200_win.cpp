@@ -8,6 +8,7 @@
 
 #include "config/config_ids.h"
 #include "config/paths.h"
+#include "config/win_handle.h"
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "jre/pack200.h"
@@ -16,21 +17,6 @@
 namespace qln {
 
 namespace {
-
-// A kernel handle closed when it goes out of scope.
-class OwnedHandle {
-  public:
-    explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle) {}
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    ~OwnedHandle() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
 
 // Starts the tool hidden and waits for it without a time limit. False when it could not
 // be started.
@@ -46,10 +32,10 @@ bool RunHidden(const std::string& program, const std::string& commandLine) {
                         NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process)) {
         return false;
     }
-    OwnedHandle processHandle(process.hProcess);
-    OwnedHandle threadHandle(process.hThread);
+    UniqueHandle processHandle(process.hProcess);
+    UniqueHandle threadHandle(process.hThread);
     LogMessage("waiting for unpack200 to finish");
-    WaitForSingleObject(processHandle.get(), INFINITE);
+    WaitForSingleObject(processHandle.Get(), INFINITE);
     LogMessage("unpack done");
     return true;
 }
