@@ -74,8 +74,13 @@ void WriteCachedVersion(const char* path, uint64_t lastWriteTime, const char* ve
     StampBytes(lastWriteTime, stamp);
     RegSetValueExA(key.Get(), "LastWriteTime", 0, REG_BINARY, stamp, kStampSize);
     // Stored without a terminating zero, as every launcher sharing this cache does.
-    RegSetValueExA(key.Get(), "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
-                   static_cast<DWORD>(std::strlen(version)));
+    // RegSetValueExA adds the terminator on its own when the byte behind the counted
+    // text is zero, so the text goes from a copy that is followed by a non-zero byte.
+    const std::size_t length = std::strlen(version);
+    std::vector<char> text(version, version + length);
+    text.push_back('#');
+    RegSetValueExA(key.Get(), "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                   static_cast<DWORD>(length));
 }
 
 void RememberLocatedJvmUnder(HKEY primary, HKEY fallback, const char* path) {
