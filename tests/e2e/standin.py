@@ -1,7 +1,7 @@
 """Stand-in Java runtime homes for end-to-end tests.
 
 The stand-in programs are built by the Win32 tree into <build>/tests/standin
-(java.exe, javaw.exe, jvm.dll, unpack200.exe); the build tree comes from
+(java.exe, javaw.exe, jvm.dll, jvm_bindep.dll, qlnstandinrt.dll, unpack200.exe); the build tree comes from
 QLN_BUILD_WIN32 (default build/win32), or pass `standin_dir` explicitly.
 
 Behaviour files read by the stand-ins (all optional):
@@ -47,7 +47,8 @@ Run = namedtuple("Run", "directory pid command_line")
 def standin_dir(build_win32=None):
     build = build_win32 or os.environ.get("QLN_BUILD_WIN32") or REPO / "build" / "win32"
     directory = Path(build).resolve() / "tests" / "standin"
-    for name in ("java.exe", "javaw.exe", "jvm.dll", "unpack200.exe"):
+    for name in ("java.exe", "javaw.exe", "jvm.dll", "jvm_bindep.dll", "qlnstandinrt.dll",
+                 "unpack200.exe"):
         if not (directory / name).is_file():
             raise FileNotFoundError("stand-in runtime not built: %s" % (directory / name))
     return directory
@@ -97,8 +98,12 @@ def _make_launcher_bin(bin_dir, source, settings):
 def _make_runtime_dir(directory, source, settings):
     bin_dir = directory / "bin"
     _make_launcher_bin(bin_dir, source, settings)
+    jvm = "jvm.dll"
+    if settings["jvm_needs_bin"]:
+        jvm = "jvm_bindep.dll"
+        _copy(source / "qlnstandinrt.dll", bin_dir / "qlnstandinrt.dll")
     for sub in settings["jvm_subdirs"]:
-        _copy(source / "jvm.dll", bin_dir / sub / "jvm.dll")
+        _copy(source / jvm, bin_dir / sub / "jvm.dll")
         if settings["jvm_script"] is not None:
             _write(bin_dir / sub / "script.txt", settings["jvm_script"])
     if settings["with_unpack200"]:
@@ -128,6 +133,7 @@ def make_java_home(
     crash=False,
     with_unpack200=True,
     jvm_script=None,
+    jvm_needs_bin=False,
     standin_dir_path=None,
 ):
     """Builds a stand-in runtime home at `root` and returns it.
@@ -143,6 +149,8 @@ def make_java_home(
         archives), or an iterable of archive names such as ("lib/rt.jar",).
     banner: "-version" output (str or bytes); default names `version`.
     jvm_script: text of script.txt beside each jvm.dll.
+    jvm_needs_bin: jvm.dll imports bin/qlnstandinrt.dll, so it loads only when
+        the runtime's bin directory is on PATH (as the loader arranges).
     """
     source = Path(standin_dir_path) if standin_dir_path else standin_dir()
     home = Path(root)
@@ -157,6 +165,7 @@ def make_java_home(
         delay_ms=delay_ms,
         crash=crash,
         jvm_script=jvm_script,
+        jvm_needs_bin=jvm_needs_bin,
     )
     if jdk:
         _make_launcher_bin(home / "bin", source, settings)

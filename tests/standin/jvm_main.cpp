@@ -534,6 +534,12 @@ extern "C" QLN_JNIEXPORT jint QLN_JNICALL JNI_CreateJavaVM(JavaVM** pvm, void** 
     return JNI_OK;
 }
 
+#ifdef QLN_STANDIN_BIN_DEPENDENCY
+// This variant imports a library from the runtime's bin directory.
+extern "C" __declspec(dllimport) int QlnStandinRuntimeDependency();
+extern "C" QLN_JNIEXPORT int QlnStandinUsesBinDependency() { return QlnStandinRuntimeDependency(); }
+#endif
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) thisModule = instance;
     return TRUE;

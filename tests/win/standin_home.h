@@ -8,6 +8,7 @@
 //
 // Layout of a home (JRE):  bin\java.exe, bin\javaw.exe, bin\<sub>\jvm.dll,
 //   bin\unpack200.exe, lib\rt.jar and lib\jsse.jar (or their packed forms).
+// jreBin: a JRE home that also carries a complete runtime under jre\.
 // JDK layout: bin\java.exe and bin\javaw.exe of its own (no jvm.dll), the
 //   runtime under jre\ as above, and lib\tools.jar.
 #pragma once
@@ -36,13 +37,15 @@ struct HomeOptions {
     std::vector<std::string> jvmSubdirs = {"client"};
     bool withJavaw = true;
     bool withUnpack200 = true;
-    bool toolsJar = false;  // lib\tools.jar in the home (a JDK gets it anyway)
-    bool packed = false;    // all packable archives as ".pack", jsse.jar absent
-    std::string banner;     // "-version" output; empty: a banner naming `version`
-    int exitCode = 0;       // exit code of java.exe / javaw.exe
-    int delayMs = 0;        // sleep of java.exe before it answers
-    bool crash = false;     // java.exe dies with an access violation
-    std::string jvmScript;  // script.txt beside each jvm.dll (see standin_script.h)
+    bool jreBin = false;       // JRE home with a second complete runtime in "jre"
+    bool toolsJar = false;     // lib\tools.jar in the home (a JDK gets it anyway)
+    bool packed = false;       // all packable archives as ".pack", jsse.jar absent
+    std::string banner;        // "-version" output; empty: a banner naming `version`
+    int exitCode = 0;          // exit code of java.exe / javaw.exe
+    int delayMs = 0;           // sleep of java.exe before it answers
+    bool crash = false;        // java.exe dies with an access violation
+    std::string jvmScript;     // script.txt beside each jvm.dll (see standin_script.h)
+    bool jvmNeedsBin = false;  // jvm.dll imports bin\qlnstandinrt.dll: loads only with bin on PATH
 };
 
 inline std::string Directory(const std::string& path) {
@@ -134,8 +137,10 @@ inline bool MakeLauncherBin(const std::string& bin, const HomeOptions& options) 
 inline bool MakeRuntimeDir(const std::string& dir, const HomeOptions& options) {
     const std::string bin = dir + "\\bin";
     bool ok = MakeLauncherBin(bin, options);
+    const char* jvm = options.jvmNeedsBin ? "jvm_bindep.dll" : "jvm.dll";
+    if (options.jvmNeedsBin) ok = ok && CopyStandin("qlnstandinrt.dll", bin + "\\qlnstandinrt.dll");
     for (const std::string& sub : options.jvmSubdirs) {
-        ok = ok && CopyStandin("jvm.dll", bin + "\\" + sub + "\\jvm.dll");
+        ok = ok && CopyStandin(jvm, bin + "\\" + sub + "\\jvm.dll");
         if (!options.jvmScript.empty()) {
             ok = ok && WriteFileBytes(bin + "\\" + sub + "\\script.txt", options.jvmScript);
         }
@@ -157,6 +162,7 @@ inline bool MakeJavaHome(const std::string& home, const HomeOptions& options = H
     if (!MakeDirectories(home)) return false;
     if (!options.jdk) {
         bool ok = MakeRuntimeDir(home, options);
+        if (options.jreBin) ok = ok && MakeRuntimeDir(home + "\\jre", options);
         if (options.toolsJar) ok = ok && WriteFileBytes(home + "\\lib\\tools.jar", "PK tools");
         return ok;
     }

@@ -231,6 +231,94 @@ TEST_F(StandinTest, JvmStopsOnASlotItDoesNotImplement) {
         ::testing::ExitedWithCode(86), "unexpected JNI call 5");
 }
 
+// Runs main of the default launcher class with an empty array.
+void CallMain(JNIEnv* env) {
+    jclass launcher = env->FindClass("com/tarrow/runtime/WinLauncher");
+    jmethodID main = env->GetStaticMethodID(launcher, "main", "([Ljava/lang/String;)V");
+    jobjectArray args = env->NewObjectArray(0, env->FindClass("java/lang/String"), nullptr);
+    env->CallStaticVoidMethod(launcher, main, args);
+}
+
+DWORD ReadDword(const char* key, const std::string& value) {
+    DWORD data = 0, size = sizeof(data);
+    if (RegGetValueA(HKEY_CURRENT_USER, key, value.c_str(), RRF_RT_REG_DWORD, nullptr, &data,
+                     &size) != ERROR_SUCCESS) {
+        return 0xFFFFFFFF;
+    }
+    return data;
+}
+
+TEST_F(StandinTest, JvmMainShowsWindowAndWritesMarkersInTheCallingProcess) {
+    const char kKey[] = "SOFTWARE\\qln-standin-test";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    DWORD one = 1;
+    RegSetValueExA(key, "Started", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    RegCloseKey(key);
+
+    HomeOptions options;
+    options.jvmScript =
+        "main marker SOFTWARE\\qln-standin-test Started_{pid} 2\n"
+        "main unmarker SOFTWARE\\qln-standin-test Started\n"
+        "main window 50\n";
+    const std::string home = root_ + "\\home";
+    ASSERT_TRUE(standin_home::MakeJavaHome(home, options));
+    SetEnvironmentVariableA("QLN_STANDIN_RECORD", (root_ + "\\record.log").c_str());
+    JvmSession session(home, {});
+    ASSERT_EQ(session.Create(), JNI_OK);
+
+    CallMain(session.env);
+
+    HWND window = FindWindowA("QlnStandinJavaWindow", nullptr);
+    ASSERT_NE(window, nullptr) << standin_home::ReadFileBytes(root_ + "\\record.log");
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    EXPECT_EQ(owner, GetCurrentProcessId());
+    EXPECT_TRUE(IsWindowVisible(window));
+    DestroyWindow(window);
+    EXPECT_EQ(ReadDword(kKey, "Started_" + std::to_string(GetCurrentProcessId())), 2u);
+    EXPECT_EQ(ReadDword(kKey, "Started"), 0xFFFFFFFFu);
+    RegDeleteKeyA(HKEY_CURRENT_USER, kKey);
+}
+
+TEST_F(StandinTest, JvmMainCanEndTheProcessWithItsExitCode) {
+    HomeOptions options;
+    options.jvmScript = "main stderr leaving now\nmain exit 7\n";
+    const std::string home = root_ + "\\home";
+    ASSERT_TRUE(standin_home::MakeJavaHome(home, options));
+    SetEnvironmentVariableA("QLN_STANDIN_RECORD", (root_ + "\\record.log").c_str());
+    EXPECT_EXIT(
+        {
+            JvmSession session(home, {});
+            session.Create();
+            CallMain(session.env);
+        },
+        ::testing::ExitedWithCode(7), "leaving now");
+}
+
+TEST_F(StandinTest, JvmWithBinDependencyLoadsOnlyWithBinOnPath) {
+    HomeOptions options;
+    options.jvmNeedsBin = true;
+    const std::string home = root_ + "\\home";
+    ASSERT_TRUE(standin_home::MakeJavaHome(home, options));
+    const std::string dll = home + "\\bin\\client\\jvm.dll";
+
+    EXPECT_EQ(LoadLibraryA(dll.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+
+    char oldPath[16384];
+    DWORD length = GetEnvironmentVariableA("PATH", oldPath, sizeof(oldPath));
+    ASSERT_LT(length, sizeof(oldPath));
+    SetEnvironmentVariableA("PATH", (std::string(oldPath) + ";" + home + "\\bin").c_str());
+    HMODULE module = LoadLibraryA(dll.c_str());
+    SetEnvironmentVariableA("PATH", oldPath);
+    ASSERT_NE(module, nullptr);
+    EXPECT_NE(GetProcAddress(module, "JNI_CreateJavaVM"), nullptr);
+    FreeLibrary(module);
+}
+
 struct ChildResult {
     DWORD exitCode = 0;
     std::string standardError;
