@@ -12,10 +12,14 @@ void RegisterDialogClass() { LogMessage("dialog class not registered (no dialogs
 void ShowProgressDialog() {
     // The modal progress dialog (resource 103) goes here; its worker thread gets the
     // dialog window. Until then the worker's task runs directly, without a window.
+    // The sequence itself opens the dialog only for a download; without a real dialog the
+    // sequence may already be running here, and must not be started a second time.
+    static bool sequenceStarted = false;
     LogMessage("progress dialog not available, running without window");
-    if (GetConfigInt(kCfgDialogOnDemand) != 0) {
+    if (GetConfigInt(kCfgDialogOnDemand) != 0 || sequenceStarted) {
         OfferJreDownload(nullptr);
     } else {
+        sequenceStarted = true;
         RunLaunchSequence(nullptr);
     }
 }

@@ -234,9 +234,10 @@ int RunEntryPoint(void* instance, const char* commandTail) {
     moduleInstance = instance;
     ReadLauncherKind();
     if (!languageRestart) ChangeWorkingDirectory();
-    if (logFileRequested) OfferToShowLog();
 
     ApplySwitches(arguments);
+    // A quiet run is unattended: it keeps the requested log without asking anything.
+    if (logFileRequested && !quietMode) OfferToShowLog();
     if (!languageRestart) SingleInstanceCheck();
     moduleInstance = instance;
     LogMessage("Init done");
