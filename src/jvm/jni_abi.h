@@ -100,6 +100,25 @@ enum JniEnvSlot : int {
     kJniEnvSlotCount = 175,
 };
 
+// The table is built from regular groups; deriving the positions from them
+// guards against a slip in the numbers above. Each Call<Type>Method comes in
+// three forms (variadic, V, A) for ten result types (Object, Boolean, Byte,
+// Char, Short, Int, Long, Float, Double, Void); field accessors exist for nine.
+constexpr int kJniResultTypes = 10;
+constexpr int kJniFieldTypes = 9;
+constexpr int kJniGetMethodID = 33;
+static_assert(kJniGetStaticMethodID ==
+                  kJniGetMethodID + 1 + 2 * 3 * kJniResultTypes + 1 + 2 * kJniFieldTypes,
+              "virtual and non-virtual calls, GetFieldID, Get/Set<Type>Field precede it");
+static_assert(kJniCallStaticBooleanMethod == kJniCallStaticObjectMethod + 3, "");
+static_assert(kJniCallStaticVoidMethod == kJniCallStaticObjectMethod + 3 * (kJniResultTypes - 1),
+              "Void is the last result type");
+static_assert(kJniNewString ==
+                  kJniCallStaticObjectMethod + 3 * kJniResultTypes + 1 + 2 * kJniFieldTypes,
+              "GetStaticFieldID and GetStatic/SetStatic<Type>Field lie between");
+static_assert(kJniGetArrayLength == kJniNewString + 8,
+              "string length, chars, UTF forms and their releases lie between");
+
 // Positions in the JavaVM invocation table. Slots 0-2 are reserved.
 enum JniInvokeSlot : int {
     kJniDestroyJavaVM = 3,

@@ -250,7 +250,7 @@ class Record:
                 self.options.append(rest)
             elif word == "args":
                 self.main_args = []
-            elif word == "arg":
+            elif word == "arg" and self.main_args is not None:
                 _, _, text = rest.partition(" ")
                 self.main_args.append(text)
         self.calls = [line.partition(" ")[0] for line in lines]

@@ -319,16 +319,25 @@ void CallVoid(const char* function, jclass cls, jmethodID methodId, jobject firs
     record->Line(pendingException ? "main-end threw" : "main-end returned");
 }
 
+// Only main takes an argument; other methods are called without any.
+bool TakesStringArray(jmethodID method) {
+    return method && IsMainSignature(*reinterpret_cast<Method*>(method));
+}
+
 void CallStaticVoidMethod(JNIEnv*, jclass cls, jmethodID method, ...) {
-    va_list args;
-    va_start(args, method);
-    jobject first = va_arg(args, jobject);
-    va_end(args);
+    jobject first = nullptr;
+    if (TakesStringArray(method)) {
+        va_list args;
+        va_start(args, method);
+        first = va_arg(args, jobject);
+        va_end(args);
+    }
     CallVoid("CallStaticVoidMethod", cls, method, first);
 }
 
 void QLN_JNICALL CallStaticVoidMethodV(JNIEnv*, jclass cls, jmethodID method, va_list args) {
-    CallVoid("CallStaticVoidMethodV", cls, method, va_arg(args, jobject));
+    jobject first = TakesStringArray(method) ? va_arg(args, jobject) : nullptr;
+    CallVoid("CallStaticVoidMethodV", cls, method, first);
 }
 
 void QLN_JNICALL CallStaticVoidMethodA(JNIEnv*, jclass cls, jmethodID method, const jvalue* args) {
@@ -514,6 +523,12 @@ void RecordInitArgs(const JavaVMInitArgs* args) {
     }
 }
 
+// A runtime refuses init arguments of a JNI version it does not know.
+bool SupportedVersion(const JavaVMInitArgs* args) {
+    return args && (args->version == JNI_VERSION_1_2 || args->version == 0x00010004 ||
+                    args->version == 0x00010006 || args->version == 0x00010008);
+}
+
 }  // namespace
 
 extern "C" QLN_JNIEXPORT jint QLN_JNICALL JNI_CreateJavaVM(JavaVM** pvm, void** penv, void* args) {
@@ -525,8 +540,10 @@ extern "C" QLN_JNIEXPORT jint QLN_JNICALL JNI_CreateJavaVM(JavaVM** pvm, void** 
     script.Load(EnvironmentPath(L"QLN_STANDIN_SCRIPT", L"script.txt"), record);
     BuildTables();
 
-    RecordInitArgs(static_cast<const JavaVMInitArgs*>(args));
+    const JavaVMInitArgs* initArgs = static_cast<const JavaVMInitArgs*>(args);
+    RecordInitArgs(initArgs);
     jint result = script.createResult;
+    if (result == JNI_OK && !SupportedVersion(initArgs)) result = JNI_EVERSION;
     record->Line("create-result " + std::to_string(result));
     if (result != JNI_OK) return result;
     if (pvm) *pvm = &theVm;

@@ -90,7 +90,7 @@ class JvmSession {
 
     jint Create() {
         JavaVMInitArgs args = {};
-        args.version = JNI_VERSION_1_2;
+        args.version = version;
         args.nOptions = static_cast<jint>(vmOptions_.size());
         args.options = vmOptions_.data();
         args.ignoreUnrecognized = JNI_TRUE;
@@ -99,6 +99,7 @@ class JvmSession {
 
     bool loaded() const { return create_ != nullptr; }
 
+    jint version = JNI_VERSION_1_2;
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
 
@@ -203,18 +204,31 @@ TEST_F(StandinTest, JvmScriptDrivesFailuresOfTheJavaSide) {
     EXPECT_TRUE(Contains(record, "main-end threw"));
 }
 
-TEST_F(StandinTest, JvmCreationFailsWhenScripted) {
+TEST_F(StandinTest, JvmCreationFailsWhenScriptedOrForAnUnknownVersion) {
     const std::string home = root_ + "\\home";
     ASSERT_TRUE(standin_home::MakeJavaHome(home));
     const std::string scriptPath = root_ + "\\script.txt";
-    ASSERT_TRUE(standin_home::WriteFileBytes(scriptPath, "create-result -1\r\n"));
-    SetEnvironmentVariableA("QLN_STANDIN_SCRIPT", scriptPath.c_str());
     SetEnvironmentVariableA("QLN_STANDIN_RECORD", (root_ + "\\record.log").c_str());
-
-    JvmSession session(home, {});
-    EXPECT_EQ(session.Create(), -1);
-    EXPECT_EQ(session.vm, nullptr);
-    EXPECT_EQ(session.env, nullptr);
+    struct Case {
+        const char* script;
+        jint version;
+        jint result;
+    };
+    const Case cases[] = {
+        {"create-result -1\r\n", JNI_VERSION_1_2, -1},
+        {"", JNI_VERSION_1_1, JNI_EVERSION},
+        {"", 0x00010002 + 0x100, JNI_EVERSION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_TRUE(standin_home::WriteFileBytes(scriptPath, c.script));
+        SetEnvironmentVariableA("QLN_STANDIN_SCRIPT", scriptPath.c_str());
+        JvmSession session(home, {});
+        session.version = c.version;
+        EXPECT_EQ(session.Create(), c.result);
+        EXPECT_EQ(session.vm, nullptr);
+        EXPECT_EQ(session.env, nullptr);
+    }
 }
 
 TEST_F(StandinTest, JvmStopsOnASlotItDoesNotImplement) {
