@@ -1,8 +1,9 @@
 """Stand-in Java runtime homes for end-to-end tests.
 
 The stand-in programs are built by the Win32 tree into <build>/tests/standin
-(java.exe, javaw.exe, jvm.dll, jvm_bindep.dll, qlnstandinrt.dll, unpack200.exe); the build tree comes from
-QLN_BUILD_WIN32 (default build/win32), or pass `standin_dir` explicitly.
+(java.exe, javaw.exe, jvm.dll, jvm_bindep.dll, qlnstandinrt.dll, unpack200.exe);
+the build tree comes from QLN_BUILD_WIN32 (default build/win32), or pass
+`standin_dir_path` explicitly. Formats: tests/standin/README.md.
 
 Behaviour files read by the stand-ins (all optional):
   beside java.exe/javaw.exe: banner.txt ("-version" output on standard error),

@@ -14,13 +14,15 @@ from standin import (
     read_runs,
 )
 
+OPENJDK_BANNER = 'openjdk version "11.0.2" 2019-01-15\n'
+
 
 @pytest.mark.parametrize(
     "settings, exit_code, banner",
     [
         ({}, 0, default_banner("1.8.0_40")),
         ({"version": "1.6.0_31", "exit_code": 2}, 2, default_banner("1.6.0_31")),
-        ({"banner": 'openjdk version "11.0.2" 2019-01-15\n'}, 0, 'openjdk version "11.0.2" 2019-01-15\n'),
+        ({"banner": OPENJDK_BANNER}, 0, OPENJDK_BANNER),
         ({"crash": True}, ACCESS_VIOLATION_EXIT_CODE, ""),
     ],
     ids=["default", "failing", "openjdk", "crashing"],
