@@ -76,6 +76,15 @@ Object* ClassObject(const std::string& name) {
     return object;
 }
 
+// A JNIEnv belongs to the thread that created the VM; using it elsewhere is a
+// fault a real runtime punishes unpredictably, so stop at once and say so.
+DWORD creatingThread = 0;
+
+void RequireCreatingThread(const char* function) {
+    if (GetCurrentThreadId() == creatingThread) return;
+    record->Abort(std::string("JNIEnv used on another thread in ") + function);
+}
+
 void Throw(const std::string& text) { pendingException = NewObject(Object::Kind::Throwable, text); }
 
 std::string StringText(Object* string) {
@@ -204,11 +213,13 @@ JNIEnv theEnv;
 JavaVM theVm;
 
 jint QLN_JNICALL GetVersion(JNIEnv*) {
+    RequireCreatingThread("GetVersion");
     record->Line("GetVersion");
     return JNI_VERSION_1_2;
 }
 
 jclass QLN_JNICALL FindClass(JNIEnv*, const char* name) {
+    RequireCreatingThread("FindClass");
     std::string className = name ? name : "";
     bool found = script.HasClass(className);
     record->Line("FindClass " + className + (found ? " found" : " missing"));
@@ -220,11 +231,13 @@ jclass QLN_JNICALL FindClass(JNIEnv*, const char* name) {
 }
 
 jthrowable QLN_JNICALL ExceptionOccurred(JNIEnv*) {
+    RequireCreatingThread("ExceptionOccurred");
     record->Line(std::string("ExceptionOccurred ") + (pendingException ? "pending" : "none"));
     return Ref(pendingException);
 }
 
 void QLN_JNICALL ExceptionDescribe(JNIEnv*) {
+    RequireCreatingThread("ExceptionDescribe");
     record->Line("ExceptionDescribe");
     if (pendingException) {
         WriteStream(STD_ERROR_HANDLE, "Exception in thread \"main\" " + pendingException->name);
@@ -234,6 +247,7 @@ void QLN_JNICALL ExceptionDescribe(JNIEnv*) {
 }
 
 void QLN_JNICALL ExceptionClear(JNIEnv*) {
+    RequireCreatingThread("ExceptionClear");
     record->Line("ExceptionClear");
     pendingException = nullptr;
 }
@@ -242,6 +256,7 @@ void QLN_JNICALL DeleteLocalRef(JNIEnv*, jobject) { record->Line("DeleteLocalRef
 
 jmethodID QLN_JNICALL GetStaticMethodID(JNIEnv*, jclass cls, const char* name,
                                         const char* signature) {
+    RequireCreatingThread("GetStaticMethodID");
     Object* classObject = Deref(cls, Object::Kind::Class, "GetStaticMethodID");
     std::string className = classObject ? classObject->name : "<null>";
     std::string methodName = name ? name : "";
@@ -263,6 +278,7 @@ Method* CheckedMethod(jclass cls, jmethodID method, const char* function) {
 }
 
 jboolean CallBoolean(const char* function, jclass cls, jmethodID methodId) {
+    RequireCreatingThread(function);
     Method* method = CheckedMethod(cls, methodId, function);
     std::string line = std::string(function) + " " + method->className + " " + method->name;
     if (method->name != "firstRun") {
@@ -303,6 +319,7 @@ bool IsMainSignature(const Method& method) {
 
 // A main method records the array it received, element by element, then acts.
 void CallVoid(const char* function, jclass cls, jmethodID methodId, jobject firstArgument) {
+    RequireCreatingThread(function);
     Method* method = CheckedMethod(cls, methodId, function);
     record->Line(std::string(function) + " " + method->className + " " + method->name);
     if (!IsMainSignature(*method)) return;
@@ -345,6 +362,7 @@ void QLN_JNICALL CallStaticVoidMethodA(JNIEnv*, jclass cls, jmethodID method, co
 }
 
 jstring QLN_JNICALL NewString(JNIEnv*, const jchar* units, jsize length) {
+    RequireCreatingThread("NewString");
     if (script.Fails("NewString") || length < 0 || (units == nullptr && length > 0)) {
         record->Line("NewString failed");
         Throw("java/lang/OutOfMemoryError: NewString");
@@ -357,17 +375,20 @@ jstring QLN_JNICALL NewString(JNIEnv*, const jchar* units, jsize length) {
 }
 
 jsize QLN_JNICALL GetStringLength(JNIEnv*, jstring text) {
+    RequireCreatingThread("GetStringLength");
     Object* string = Deref(text, Object::Kind::String, "GetStringLength");
     return string ? static_cast<jsize>(string->text.size()) : 0;
 }
 
 jsize QLN_JNICALL GetArrayLength(JNIEnv*, jarray ref) {
+    RequireCreatingThread("GetArrayLength");
     Object* array = Deref(ref, Object::Kind::Array, "GetArrayLength");
     return array ? static_cast<jsize>(array->elements.size()) : 0;
 }
 
 jobjectArray QLN_JNICALL NewObjectArray(JNIEnv*, jsize length, jclass elementClass,
                                         jobject initial) {
+    RequireCreatingThread("NewObjectArray");
     Object* classObject = Deref(elementClass, Object::Kind::Class, "NewObjectArray");
     std::string className = classObject ? classObject->name : "<null>";
     if (script.Fails("NewObjectArray") || length < 0 || classObject == nullptr) {
@@ -383,6 +404,7 @@ jobjectArray QLN_JNICALL NewObjectArray(JNIEnv*, jsize length, jclass elementCla
 }
 
 jobject QLN_JNICALL GetObjectArrayElement(JNIEnv*, jobjectArray ref, jsize index) {
+    RequireCreatingThread("GetObjectArrayElement");
     Object* array = Deref(ref, Object::Kind::Array, "GetObjectArrayElement");
     if (!array || index < 0 || static_cast<size_t>(index) >= array->elements.size()) {
         Throw("java/lang/ArrayIndexOutOfBoundsException: " + std::to_string(index));
@@ -392,6 +414,7 @@ jobject QLN_JNICALL GetObjectArrayElement(JNIEnv*, jobjectArray ref, jsize index
 }
 
 void QLN_JNICALL SetObjectArrayElement(JNIEnv*, jobjectArray ref, jsize index, jobject value) {
+    RequireCreatingThread("SetObjectArrayElement");
     Object* array = Deref(ref, Object::Kind::Array, "SetObjectArrayElement");
     Object* string = Deref(value, Object::Kind::String, "SetObjectArrayElement");
     if (!array || index < 0 || static_cast<size_t>(index) >= array->elements.size()) {
@@ -410,8 +433,11 @@ jint QLN_JNICALL DestroyJavaVM(JavaVM*) {
     return JNI_OK;
 }
 
+// The stand-in has one JNIEnv, for the creating thread; other threads cannot attach.
 jint QLN_JNICALL AttachCurrentThread(JavaVM*, void** env, void*) {
-    record->Line("AttachCurrentThread");
+    bool creator = GetCurrentThreadId() == creatingThread;
+    record->Line(creator ? "AttachCurrentThread" : "AttachCurrentThread refused");
+    if (!creator) return JNI_ERR;
     if (env) *env = &theEnv;
     return JNI_OK;
 }
@@ -422,9 +448,10 @@ jint QLN_JNICALL DetachCurrentThread(JavaVM*) {
 }
 
 jint QLN_JNICALL GetEnv(JavaVM*, void** env, jint) {
-    record->Line("GetEnv");
-    if (env) *env = &theEnv;
-    return JNI_OK;
+    bool creator = GetCurrentThreadId() == creatingThread;
+    record->Line(creator ? "GetEnv" : "GetEnv detached");
+    if (env) *env = creator ? &theEnv : nullptr;
+    return creator ? JNI_OK : JNI_EDETACHED;
 }
 
 // ---- Function tables -----------------------------------------------------------
@@ -540,6 +567,7 @@ extern "C" QLN_JNIEXPORT jint QLN_JNICALL JNI_CreateJavaVM(JavaVM** pvm, void** 
     script.Load(EnvironmentPath(L"QLN_STANDIN_SCRIPT", L"script.txt"), record);
     BuildTables();
 
+    creatingThread = GetCurrentThreadId();
     const JavaVMInitArgs* initArgs = static_cast<const JavaVMInitArgs*>(args);
     RecordInitArgs(initArgs);
     jint result = script.createResult;

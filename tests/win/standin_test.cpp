@@ -333,6 +333,25 @@ TEST_F(StandinTest, JvmWithBinDependencyLoadsOnlyWithBinOnPath) {
     FreeLibrary(module);
 }
 
+DWORD WINAPI FindStringClass(void* env) {
+    static_cast<JNIEnv*>(env)->FindClass("java/lang/String");
+    return 0;
+}
+
+TEST_F(StandinTest, JvmStopsWhenTheEnvIsUsedOnAnotherThread) {
+    const std::string home = root_ + "\\home";
+    ASSERT_TRUE(standin_home::MakeJavaHome(home));
+    SetEnvironmentVariableA("QLN_STANDIN_RECORD", (root_ + "\\record.log").c_str());
+    EXPECT_EXIT(
+        {
+            JvmSession session(home, {});
+            session.Create();
+            HANDLE thread = CreateThread(nullptr, 0, FindStringClass, session.env, 0, nullptr);
+            WaitForSingleObject(thread, INFINITE);
+        },
+        ::testing::ExitedWithCode(86), "another thread in FindClass");
+}
+
 struct ChildResult {
     DWORD exitCode = 0;
     std::string standardError;
