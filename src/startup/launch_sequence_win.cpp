@@ -156,7 +156,11 @@ void UnpackIncludedPackFiles() {
     for (const std::string& name : PackFilesToUnpack(GetConfigInt(kCfgIncludedFileCount), names)) {
         LogMessage("unpacking %s", name.c_str());
         char path[kPathBufferSize];
-        snprintf(path, sizeof path, "%s\\%s", LauncherTempDir, name.c_str());
+        int length = snprintf(path, sizeof path, "%s\\%s", LauncherTempDir, name.c_str());
+        if (length < 0 || length >= static_cast<int>(sizeof path)) {
+            LogError("path too long: %s\\%s", LauncherTempDir, name.c_str());
+            continue;  // a cut path would name some other file
+        }
         UnpackPackFile(JreHome, path);
     }
 }

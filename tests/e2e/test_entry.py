@@ -71,7 +71,7 @@ def corrupt_payload(exe):
 def make_standin_home(build_win32, home):
     standin = build_win32 / "tests" / "standin"
     (home / "bin" / "client").mkdir(parents=True)
-    for name in ("java.exe", "javaw.exe"):
+    for name in ("java.exe", "javaw.exe", "unpack200.exe"):
         shutil.copy(standin / name, home / "bin" / name)
     shutil.copy(standin / "jvm.dll", home / "bin" / "client" / "jvm.dll")
     return home
@@ -108,6 +108,39 @@ def test_quiet_run_with_installed_runtime_ends_with_0(
     assert result.returncode == 0, result.stdout + result.stderr
     assert ABORT_LINE not in result.stdout
     assert "Loading of JVM-DLL successful" in read_log(win_temp)
+
+
+def test_packed_included_files_are_unpacked_by_name(
+    wine, win_temp, tmp_path, make_installer, build_win32
+):
+    toml = """
+[entries]
+2001 = "i"
+[[files]]
+name = "app.jar"
+content = "jar"
+[[files]]
+name = "lib\\\\core.jar.pack"
+content = "QLNPACK1core"
+[[files]]
+name = "upper.jar.PACK"
+content = "QLNPACK1upper"
+"""
+    exe = make_installer(tmp_path / "installer", toml)
+    home = make_standin_home(build_win32, tmp_path / "runtime")
+    env = dict(KEEP_LOG, QUILLON_JAVA_HOME=winpath(home))
+
+    result = wine.run(exe, ["-q"], env=env)
+
+    assert result.returncode == 0, result.stdout + result.stderr
+    (extracted,) = temp_dirs(win_temp)
+    assert (extracted / "lib" / "core.jar").read_bytes() == b"core"
+    assert not (extracted / "lib" / "core.jar.pack").exists()
+    # The suffix is compared case-sensitively.
+    assert (extracted / "upper.jar.PACK").read_bytes() == b"QLNPACK1upper"
+    lines = read_log(win_temp)
+    assert "unpacking lib\\core.jar.pack" in lines
+    assert not any(line.startswith("unpacking upper") for line in lines)
 
 
 def test_quiet_errors_go_to_standard_error(wine, win_temp, tmp_path, make_installer):
