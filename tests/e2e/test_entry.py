@@ -110,6 +110,44 @@ def test_quiet_run_with_installed_runtime_ends_with_0(
     assert "Loading of JVM-DLL successful" in read_log(win_temp)
 
 
+# An included runtime archive that is never opened in these runs.
+INCLUDED_JRE_TOML = """
+[entries]
+2001 = "i"
+161 = "%s"
+[[files]]
+name = "jre.tar.gz"
+content = "not opened"
+"""
+
+
+def test_manual_switch_ignores_included_runtime_and_search(wine, win_temp, tmp_path, make_installer):
+    exe = make_installer(tmp_path / "installer", INCLUDED_JRE_TOML % "0")
+
+    result = wine.run(exe, ["-q", "-manual"], env=KEEP_LOG)
+
+    assert result.returncode == 83
+    assert result.stdout.splitlines() == [ABORT_LINE]
+    lines = read_log(win_temp)
+    assert_in_order(lines, "JRE included", "Included JRE not used because of manual switch")
+    assert not any(line.startswith("LoadDLL") for line in lines)
+
+
+def test_installed_runtime_preferred_over_included_one(
+    wine, win_temp, tmp_path, make_installer, build_win32
+):
+    exe = make_installer(tmp_path / "installer", INCLUDED_JRE_TOML % "1")
+    home = make_standin_home(build_win32, tmp_path / "runtime")
+    env = dict(KEEP_LOG, QUILLON_JAVA_HOME=winpath(home))
+
+    result = wine.run(exe, ["-q"], env=env)
+
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert_in_order(read_log(win_temp), "JRE included", "Loading of JVM-DLL successful")
+    (extracted,) = temp_dirs(win_temp)
+    assert not (extracted / "jre").exists()  # the included archive was left alone
+
+
 def test_packed_included_files_are_unpacked_by_name(
     wine, win_temp, tmp_path, make_installer, build_win32
 ):
