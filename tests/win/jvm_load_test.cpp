@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@
 #include "jvm/jvm_search.h"
 #include "search_test_support.h"
 #include "standin_home.h"
+#include "startup/mode_flags.h"
 
 namespace qln {
 namespace {
@@ -266,6 +268,56 @@ TEST_F(JvmLoad, WithoutLocationTheSearchDecides) {
     EXPECT_TRUE(LoadDLL(false, nullptr, false));
     EXPECT_TRUE(log.Contains("Testing location QLN_T_HOME (type E)"));
     EXPECT_TRUE(log.Contains("Loading of JVM-DLL successful"));
+}
+
+// The messages appear only when asked for. Each check runs in a child process whose
+// standard error is matched; the child leaves its runtimes in a fixed directory that
+// this test removes.
+TEST(JvmLoadMessages, ShowsConfiguredMessagesWhenAsked) {
+    const std::string root = search_test::ExeDirectory() + "\\qln_load_messages";
+    standin_home::HomeOptions old;
+    old.version = "1.4.2";
+    ASSERT_TRUE(standin_home::MakeJavaHome(root + "\\old", old));
+    ASSERT_TRUE(standin_home::MakeJavaHome(root + "\\damaged"));
+    ASSERT_TRUE(standin_home::WriteFileBytes(root + "\\damaged\\bin\\client\\jvm.dll",
+                                             std::string(4096, 'x')));
+    const std::string oldExe = root + "\\old\\bin\\java.exe";
+    const std::string damagedExe = root + "\\damaged\\bin\\java.exe";
+    auto& config = TheLauncherConfig().narrow;
+    config[kCfgMinJavaVersion] = "1.5";
+    config[kErrNoJvm] = "No JVM found, install a {0}-bit runtime";
+    config[kErrJvmDamaged] = "The JVM at {0} is damaged";
+    config[kErrJvmStart] = "Starting the JVM failed";
+    errorDialogs = false;  // messages go to standard error
+
+    EXPECT_EXIT(
+        {
+            LoadDLL(true, oldExe.c_str(), true);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "No JVM found, install a 32-bit runtime");
+    EXPECT_EXIT(
+        {
+            LoadDLL(true, damagedExe.c_str(), true);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "The JVM at .*damaged.bin.java.exe is damaged");
+    EXPECT_EXIT(
+        {
+            LoadDLL(true, damagedExe.c_str(), true);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "Starting the JVM failed");
+    EXPECT_EXIT(
+        {
+            LoadDLL(false, damagedExe.c_str(), true);
+            std::fputs("done", stderr);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^done$");
+    config.clear();
+    search_test::ForgetCachedVersions(root);
+    search_test::RemoveTree(root);
 }
 
 }  // namespace
