@@ -121,7 +121,9 @@ content = "not opened"
 """
 
 
-def test_manual_switch_ignores_included_runtime_and_search(wine, win_temp, tmp_path, make_installer):
+def test_manual_switch_ignores_included_runtime_and_search(
+    wine, win_temp, tmp_path, make_installer
+):
     exe = make_installer(tmp_path / "installer", INCLUDED_JRE_TOML % "0")
 
     result = wine.run(exe, ["-q", "-manual"], env=KEEP_LOG)
