@@ -108,6 +108,24 @@ bool ResolveCreateJavaVM(void* module) {
     return true;
 }
 
+namespace {
+
+// A runtime handed in by the caller: a java.exe is validated by running it (no cache), a
+// directory only yields its java.exe (no version test). Fills javaExe on success.
+bool AcceptHandedInRuntime(const char* location, bool isJavaExe, char* javaExe) {
+    LogMessage("Got JRE location %s (java exe: %d)", location, isJavaExe ? 1 : 0);
+    std::vector<char> minimum(kSearchBufferSize, '\0');
+    std::vector<char> maximum(kSearchBufferSize, '\0');
+    GetConfigString(kCfgMinJavaVersion, minimum.data(), minimum.size());
+    GetConfigString(kCfgMaxJavaVersion, maximum.data(), maximum.size());
+    LogMessage("MinVersion: %s, MaxVersion: %s", minimum.data(), maximum.data());
+    if (!FormatBounded(javaExe, kSearchBufferSize, "%s", location)) return false;
+    if (isJavaExe) return CheckJavaExeWith(javaExe, minimum.data(), maximum.data(), true, false);
+    return CheckLocation(javaExe, location, minimum.data(), maximum.data(), true);
+}
+
+}  // namespace
+
 bool LoadDLL(bool showErrors, const char* location, bool isJavaExe) {
     LogMessage("LoadDLL (%d, %s, %d)", showErrors ? 1 : 0, location ? location : "(null)",
                isJavaExe ? 1 : 0);
@@ -115,19 +133,7 @@ bool LoadDLL(bool showErrors, const char* location, bool isJavaExe) {
     std::vector<char> foundName(kSearchBufferSize, '\0');
 
     if (location != nullptr) {
-        LogMessage("Got JRE location %s (java exe: %d)", location, isJavaExe ? 1 : 0);
-        std::vector<char> minimum(kSearchBufferSize, '\0');
-        std::vector<char> maximum(kSearchBufferSize, '\0');
-        GetConfigString(kCfgMinJavaVersion, minimum.data(), minimum.size());
-        GetConfigString(kCfgMaxJavaVersion, maximum.data(), maximum.size());
-        LogMessage("MinVersion: %s, MaxVersion: %s", minimum.data(), maximum.data());
-        bool fits = FormatBounded(javaExe.data(), javaExe.size(), "%s", location);
-        bool usable =
-            fits &&
-            (isJavaExe
-                 ? CheckJavaExeWith(javaExe.data(), minimum.data(), maximum.data(), true, false)
-                 : CheckLocation(javaExe.data(), location, minimum.data(), maximum.data(), true));
-        if (!usable) {
+        if (!AcceptHandedInRuntime(location, isJavaExe, javaExe.data())) {
             LogError("Provided JVM unusable");
             ShowNoJvmFound(showErrors);
             return false;
@@ -141,7 +147,7 @@ bool LoadDLL(bool showErrors, const char* location, bool isJavaExe) {
 
     LogMessage("Trying to load JVM-DLL from %s", javaExe.data());
     void* module = LoadJvmLibrary(javaExe.data());
-    SetJreHome(javaExe.data());
+    SetJreHome(javaExe.data());  // also for a failed load
     if (module == nullptr) LogError("Could not get DLL-Handle.");
     if (!ResolveCreateJavaVM(module)) {
         LogError("Could not load functions");
