@@ -24,6 +24,20 @@ constexpr unsigned char kContentMask = 0x88;
 
 enum ExtractResult { kExtractOk = 0, kExtractReadFailed = 1, kExtractWriteFailed = 2 };
 
+// Undoes the 0x88 masking of stored file contents; word-wise, the byte loop of a size-
+// optimised build is the slowest part of extraction.
+void UnmaskChunk(unsigned char* data, DWORD size) {
+    constexpr uint32_t kWordMask = 0x88888888u;
+    DWORD i = 0;
+    for (; i + sizeof(uint32_t) <= size; i += sizeof(uint32_t)) {
+        uint32_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        word ^= kWordMask;
+        std::memcpy(data + i, &word, sizeof word);
+    }
+    for (; i < size; ++i) data[i] ^= kContentMask;
+}
+
 // Writes all of data, repeating partial writes. False (error logged) on failure.
 bool WriteWholeChunk(HANDLE target, const unsigned char* data, DWORD size) {
     while (size > 0) {
@@ -62,7 +76,7 @@ int ExtractOneFile(HANDLE source, const char* targetPath) {
                      static_cast<int>(GetLastError()), done);
             return kExtractReadFailed;
         }
-        for (DWORD i = 0; i < got; ++i) chunk[i] ^= kContentMask;
+        UnmaskChunk(chunk.data(), got);
         if (!WriteWholeChunk(target.Get(), chunk.data(), got)) return kExtractWriteFailed;
         done += got;
     }
