@@ -96,21 +96,11 @@ void CreateFirstDirectoryLevel(const char* targetPath, const char* name) {
     }
 }
 
-// The included-file names of configuration id 2003, split at ";", at most count of them,
-// ending at the first empty one.
+// The included-file names of configuration id 2003.
 std::vector<std::string> IncludedFileNames(int count) {
     std::vector<char> list(kConfigBufferSize);
     GetConfigString(kCfgIncludedFileNames, list.data(), list.size());
-    std::vector<std::string> names;
-    const char* cursor = list.data();
-    while (static_cast<int>(names.size()) < count && *cursor != 0) {
-        const char* end = std::strchr(cursor, ';');
-        if (end == nullptr) end = cursor + std::strlen(cursor);
-        if (end == cursor) break;
-        names.emplace_back(cursor, end);
-        cursor = *end == ';' ? end + 1 : end;
-    }
-    return names;
+    return SplitIncludedFileNames(list.data(), count);
 }
 
 int64_t CurrentPosition(HANDLE file) {

@@ -56,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     qln::FormatTempCommunicationName(out, capacity, text, static_cast<int>(size));
     CheckBounded(out, capacity);
 
+    for (const std::string& name : qln::SplitIncludedFileNames(text, static_cast<int>(capacity))) {
+        if (name.empty() || name.find(';') != std::string::npos) std::abort();
+    }
+
     std::string copy = input.substr(0, capacity - 1);
     char small[65];
     std::memcpy(small, copy.c_str(), copy.size() + 1);
