@@ -140,6 +140,20 @@ for i in $(seq 1 "$RUNS"); do
   CP_TIMES+=("$(echo "$end - $start" | bc -l)")
 done
 CP=$(printf '%s\n' "${CP_TIMES[@]}" | median)
+# The same copy in the launcher's 8192-byte chunks, to separate the chunk size's own cost
+# from Wine's.
+DD_TIMES=()
+for i in $(seq 1 "$RUNS"); do
+  mkdir -p "$WORK/dd"
+  start=$(now)
+  for f in "$WORK"/big/f*.bin; do
+    dd if="$f" of="$WORK/dd/$(basename "$f")" bs=8192 status=none
+  done
+  end=$(now)
+  rm -rf "$WORK/dd"
+  DD_TIMES+=("$(echo "$end - $start" | bc -l)")
+done
+DD=$(printf '%s\n' "${DD_TIMES[@]}" | median)
 
 # ---- report --------------------------------------------------------------------------
 CHECK=$(echo "$FULL - $NOCHECK" | bc -l)
@@ -154,5 +168,6 @@ printf '%-28s %10.3f %12s\n' "integrity check (Wine)" "$CHECK" "$(mibs "$CHECK")
 printf '%-28s %10.3f %12s\n' "zlib crc32 (native python)" "$NATIVE_CRC" "$(mibs "$NATIVE_CRC")"
 printf '%-28s %10.3f %12s\n' "extraction (Wine)" "$EXTRACT" "$(mibs "$EXTRACT")"
 printf '%-28s %10.3f %12s\n' "cp (native)" "$CP" "$(mibs "$CP")"
-printf 'ratios (time, Wine / native): check %s x crc32, extraction %s x cp\n' \
-  "$(ratio "$CHECK" "$NATIVE_CRC")" "$(ratio "$EXTRACT" "$CP")"
+printf '%-28s %10.3f %12s\n' "dd bs=8192 (native)" "$DD" "$(mibs "$DD")"
+printf 'ratios (time, Wine / native): check %s x crc32, extraction %s x cp, %s x dd bs=8192\n' \
+  "$(ratio "$CHECK" "$NATIVE_CRC")" "$(ratio "$EXTRACT" "$CP")" "$(ratio "$EXTRACT" "$DD")"
