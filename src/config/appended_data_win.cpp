@@ -87,7 +87,9 @@ void ComputeModulePath(char* out) {
 }
 
 // Reads the module file through the portable block reader and keeps what the failure log
-// lines need (system error code and bytes read of the last read).
+// lines need (system error code and bytes read of the last read). The file size and the
+// position are asked for once, when a length first has to be checked, and then followed
+// by counting; nothing else moves the handle while a source reads from it.
 class HandleSource : public ByteSource {
   public:
     explicit HandleSource(HANDLE file) : file_(file) {}
@@ -97,17 +99,23 @@ class HandleSource : public ByteSource {
         BOOL ok = ReadFile(file_, buffer, DWORD(count), &got, nullptr);
         lastError_ = GetLastError();
         bytesRead_ = got;
+        position_ += got;
         return ok && got == count;
     }
 
     uint64_t Remaining() const override {
-        LARGE_INTEGER size, position, zero;
-        zero.QuadPart = 0;
-        if (!GetFileSizeEx(file_, &size) ||
-            !SetFilePointerEx(file_, zero, &position, FILE_CURRENT)) {
-            return 0;
+        if (!extentKnown_) {
+            LARGE_INTEGER size, position, zero;
+            zero.QuadPart = 0;
+            if (!GetFileSizeEx(file_, &size) ||
+                !SetFilePointerEx(file_, zero, &position, FILE_CURRENT)) {
+                return 0;
+            }
+            size_ = size.QuadPart;
+            position_ = position.QuadPart;
+            extentKnown_ = true;
         }
-        return size.QuadPart > position.QuadPart ? uint64_t(size.QuadPart - position.QuadPart) : 0;
+        return size_ > position_ ? uint64_t(size_ - position_) : 0;
     }
 
     DWORD lastError() const { return lastError_; }
@@ -117,6 +125,9 @@ class HandleSource : public ByteSource {
     HANDLE file_;
     DWORD lastError_ = 0;
     DWORD bytesRead_ = 0;
+    mutable bool extentKnown_ = false;
+    mutable int64_t size_ = 0;
+    mutable int64_t position_ = 0;  // meaningful once extentKnown_ is set
 };
 
 // Turns a reader failure into its log line and the fatal message.

@@ -236,3 +236,13 @@ def test_signed_installer_verifies_and_runs_like_the_unsigned_one(
     unsigned_result = run_quiet(wine, installer, win_temp)
     signed_result = run_quiet(wine, signed, win_temp)
     assert outcome(signed_result) == outcome(unsigned_result) == NO_JRE, signed_result.stderr
+
+
+def test_installer_in_a_directory_outside_the_ansi_code_page(wine, win_temp, installer, tmp_path):
+    # The narrow path would hold "?" here; the launcher falls back to the short form.
+    directory = tmp_path / "\u4e2d\u6587 \u0416"
+    directory.mkdir()
+    moved = directory / "setup.exe"
+    shutil.copyfile(installer, moved)
+    result = run_quiet(wine, moved, win_temp)
+    assert outcome(result) == NO_JRE, result.stderr
