@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "builder.h"
@@ -101,6 +102,8 @@ bool InspectInstaller(const std::vector<uint8_t>& image, std::string& report) {
     BlockHeader header;
     if (!Report(out, reader.ReadHeader(header))) return report = out.str(), false;
     char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", header.magic);
+    out << "magic: " << hex << "\n";
     std::snprintf(hex, sizeof hex, "0x%08X", header.crc);
     out << "integrity flag: " << header.integrityFlag << "\n";
     out << "stored CRC-32: " << hex << "\n";
