@@ -5,6 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+// The C99 formatter of mingw-w64 on Windows: unlike the system C runtime it knows every
+// C99 length modifier ("hh", "ll", "z", "j", "t") on all Windows versions.
+#if defined(_WIN32)
+#define QLN_SNPRINTF __mingw_snprintf
+#else
+#define QLN_SNPRINTF std::snprintf
+#endif
+
 namespace qln {
 
 namespace {
@@ -27,9 +35,10 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
     }
 }
 
+}  // namespace
+
 std::string Utf16ToUtf8(const char16_t* text) {
     std::string out;
-    if (text == nullptr) return "(null)";
     for (; *text != 0; ++text) {
         char32_t unit = *text;
         bool isHighSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
@@ -43,6 +52,8 @@ std::string Utf16ToUtf8(const char16_t* text) {
     }
     return out;
 }
+
+namespace {
 
 // One parsed conversion: "%" flags width precision length conversion.
 struct Conversion {
@@ -78,6 +89,7 @@ Conversion::Length ParseLength(const char*& cursor) {
     if (std::strncmp(cursor, "I64", 3) == 0) return cursor += 3, Conversion::kLongLong;
     if (std::strncmp(cursor, "I32", 3) == 0) return cursor += 3, Conversion::kDefault;
     if (std::strncmp(cursor, "hh", 2) == 0) return cursor += 2, Conversion::kChar;
+    if (*cursor == 'w') return ++cursor, Conversion::kLong;  // "%ws", "%wc": wide
     if (std::strncmp(cursor, "ll", 2) == 0) return cursor += 2, Conversion::kLongLong;
     switch (*cursor) {
         case 'I':
@@ -111,10 +123,10 @@ std::string HostSpec(const Conversion& conversion, const char* lengthModifier, c
 
 template <typename Value>
 void AppendFormatted(std::string& out, const std::string& spec, Value value) {
-    int needed = std::snprintf(nullptr, 0, spec.c_str(), value);
+    int needed = QLN_SNPRINTF(nullptr, 0, spec.c_str(), value);
     if (needed <= 0) return;
     std::string piece(static_cast<std::size_t>(needed) + 1, '\0');
-    std::snprintf(&piece[0], piece.size(), spec.c_str(), value);
+    QLN_SNPRINTF(&piece[0], piece.size(), spec.c_str(), value);
     piece.resize(static_cast<std::size_t>(needed));
     out += piece;
 }
@@ -165,7 +177,11 @@ void AppendText(std::string& out, const Conversion& c, const std::string& text) 
     AppendFormatted(out, HostSpec(c, "", 's'), text.c_str());
 }
 
-void AppendConversion(std::string& out, const Conversion& c, va_list* args) {
+std::string ConvertWide(const char16_t* text, WideToNarrow convert) {
+    return text != nullptr ? convert(text) : std::string("(null)");
+}
+
+void AppendConversion(std::string& out, const Conversion& c, va_list* args, WideToNarrow convert) {
     bool wide = c.length == Conversion::kLong;
     switch (c.conversion) {
         case 'd':
@@ -192,22 +208,23 @@ void AppendConversion(std::string& out, const Conversion& c, va_list* args) {
         case 'p':
             return AppendFormatted(out, HostSpec(c, "", 'p'), va_arg(*args, void*));
         case 'S':
-            wide = true;
+            wide = c.length != Conversion::kShort;  // "%hS" is narrow
             [[fallthrough]];
         case 's':
-            if (wide) return AppendText(out, c, Utf16ToUtf8(va_arg(*args, const char16_t*)));
+            if (wide)
+                return AppendText(out, c, ConvertWide(va_arg(*args, const char16_t*), convert));
             {
                 const char* text = va_arg(*args, const char*);
                 return AppendFormatted(out, HostSpec(c, "", 's'), text ? text : "(null)");
             }
         case 'C':
-            wide = true;
+            wide = c.length != Conversion::kShort;
             [[fallthrough]];
         case 'c': {
             int character = va_arg(*args, int);
             if (!wide) return AppendFormatted(out, HostSpec(c, "", 'c'), character);
             char16_t text[2] = {static_cast<char16_t>(character), 0};
-            return AppendText(out, c, Utf16ToUtf8(text));
+            return AppendText(out, c, ConvertWide(text, convert));
         }
         case 'n':
             (void)va_arg(*args, void*);  // never write through caller pointers
@@ -219,7 +236,7 @@ void AppendConversion(std::string& out, const Conversion& c, va_list* args) {
 
 }  // namespace
 
-std::string FormatWindowsPrintf(const char* format, va_list args) {
+std::string FormatWindowsPrintf(const char* format, va_list args, WideToNarrow convert) {
     std::string out;
     va_list cursorArgs;
     va_copy(cursorArgs, args);
@@ -235,7 +252,7 @@ std::string FormatWindowsPrintf(const char* format, va_list args) {
             continue;
         }
         Conversion conversion;
-        while (*cursor != '\0' && std::strchr("-+ #0'", *cursor) != nullptr) {
+        while (*cursor != '\0' && std::strchr("-+ #0", *cursor) != nullptr) {
             conversion.flags += *cursor++;
         }
         if (*cursor == '*' || (*cursor >= '0' && *cursor <= '9')) {
@@ -258,7 +275,7 @@ std::string FormatWindowsPrintf(const char* format, va_list args) {
             continue;
         }
         ++cursor;
-        AppendConversion(out, conversion, &cursorArgs);
+        AppendConversion(out, conversion, &cursorArgs, convert);
     }
     va_end(cursorArgs);
     return out;

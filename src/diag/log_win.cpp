@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "diag/log.h"
+#include "diag/log_format.h"
 #include "diag/log_keep.h"
 #include "startup/mode_flags.h"
 
@@ -155,12 +157,21 @@ void InitialiseLog(SharedStream& stream) {
     if (stream.IsOpen()) WriteHeader(stream.Get());
 }
 
+// Wide arguments ("%S") in the ANSI code page, like the rest of the log.
+std::string AnsiFromWide(const char16_t* text) {
+    const wchar_t* wide = reinterpret_cast<const wchar_t*>(text);
+    int length = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) return std::string();
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, &narrow[0], length, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(length - 1));
+    return narrow;
+}
+
 void WriteLine(const char* prefix, const char* format, va_list args) {
-    // msvcrt's formatter, which knows "%I64d" and treats "%S" as a wide string.
-    char line[kBufferSize];
-    line[0] = '\0';
-    _vsnprintf(line, kBufferSize - 1, format, args);
-    line[kBufferSize - 1] = '\0';  // _vsnprintf leaves a cut text unterminated
+    // One line holds at most 8191 characters; a longer text is cut at the end.
+    std::string line = FormatWindowsPrintf(format, args, AnsiFromWide);
+    if (line.size() > kBufferSize - 1) line.resize(kBufferSize - 1);
 
     EnsureLogLock();
     LogLockGuard guard;
@@ -170,7 +181,7 @@ void WriteLine(const char* prefix, const char* format, va_list args) {
     if (!initialised) InitialiseLog(stream);
     if (!stream.IsOpen()) return;  // this line is lost; the next call tries again
     fputs(prefix, stream.Get());
-    fputs(line, stream.Get());
+    fputs(line.c_str(), stream.Get());
     fputs("\n", stream.Get());
 }
 

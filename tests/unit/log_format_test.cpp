@@ -32,11 +32,14 @@ TEST(FormatWindowsPrintf, WindowsLengthModifiersTakeTheRightArgumentSize) {
 }
 
 TEST(FormatWindowsPrintf, WideStringsAreUtf16AndComeOutAsUtf8) {
-    EXPECT_EQ(Format("[%S]", u"Gr\u00fc\u00dfe"), "[Gr\xC3\xBC\xC3\x9F" "e]");
+    EXPECT_EQ(Format("[%S]", u"Gr\u00fc\u00dfe"),
+              "[Gr\xC3\xBC\xC3\x9F"
+              "e]");
     EXPECT_EQ(Format("%ls|%d", u"\U0001F600", 7), "\xF0\x9F\x98\x80|7");  // surrogate pair
     EXPECT_EQ(Format("%S", static_cast<const char16_t*>(nullptr)), "(null)");
     EXPECT_EQ(Format("%C%c", static_cast<int>(u'\u00e9'), 'x'), "\xC3\xA9x");
     EXPECT_EQ(Format("[%5S][%-4S]", u"ab", u"c"), "[   ab][c   ]");
+    EXPECT_EQ(Format("%ws|%hs|%hS|%d", u"w", "h", "hS", 7), "w|h|hS|7");  // explicit widths
 }
 
 TEST(FormatWindowsPrintf, StandardConversionsPassThrough) {

@@ -409,6 +409,16 @@ TEST_F(ProcessLog, FormatsWindowsConversionsAndPrefixesErrors) {
     Path();
     LogMessage("%I64d|%S|%d", static_cast<long long>(-9000000000LL), L"wide", 7);
     EXPECT_EQ(LastLine(), "-9000000000|wide|7");
+    LogMessage("%hd|%lu|%Iu|%zu|%hhd|%ws|%hs|%C", 3, 4UL, static_cast<size_t>(5),
+               static_cast<size_t>(6), 7, L"w", "h", L'c');
+    EXPECT_EQ(LastLine(), "3|4|5|6|7|w|h|c");
+    // A character without ANSI form must not cut off the rest of the argument.
+    const wchar_t* mixed = L"Gr\u00fc\u00dfe \u65e5\u672c tail";
+    char expected[64];
+    WideCharToMultiByte(CP_ACP, 0, mixed, -1, expected, sizeof expected, nullptr, nullptr);
+    LogMessage("[%S]", mixed);
+    EXPECT_EQ(LastLine(), "[" + std::string(expected) + "]");
+    EXPECT_NE(LastLine().find(" tail]"), std::string::npos);
     LogError("could not open %s (%lu)", "x.jar", 2UL);
     EXPECT_EQ(LastLine(), "ERROR: could not open x.jar (2)");
     LogMessage("ends in newline\n");
