@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -436,10 +437,15 @@ TEST_F(ProcessLog, CutsOverlongLinesWithoutLosingTheNext) {
 
 TEST_F(ProcessLog, ConcurrentWritersProduceCompleteLinesInOrder) {
     Path();
-    constexpr int kLines = 200;
-    auto writer = [](char tag) {
+    constexpr int kLines = 300;
+    constexpr std::size_t kWidth = 6000;  // beyond the stream buffer: several writes per line
+    std::atomic<int> ready{0};
+    auto writer = [&ready](char tag) {
+        ready.fetch_add(1);
+        while (ready.load() < 2) {  // start both at once
+        }
         for (int i = 0; i < kLines; ++i) {
-            LogMessage("thread %c line %03d %s", tag, i, std::string(300, tag).c_str());
+            LogMessage("thread %c line %03d %s", tag, i, std::string(kWidth, tag).c_str());
         }
     };
     std::thread first(writer, 'a');
@@ -455,7 +461,9 @@ TEST_F(ProcessLog, ConcurrentWritersProduceCompleteLinesInOrder) {
         int index = line[7] == 'a' ? 0 : 1;
         char expected[32];
         snprintf(expected, sizeof expected, "thread %c line %03d ", line[7], next[index]);
-        ASSERT_EQ(line, expected + std::string(300, line[7]));
+        ASSERT_TRUE(line == expected + std::string(kWidth, line[7]))
+            << "broken or out-of-order line: " << line.substr(0, 40) << "... (" << line.size()
+            << " characters)";
         ++next[index];
     }
     EXPECT_EQ(next[0], kLines);
