@@ -45,9 +45,9 @@ TEST(LocaleTable, MapsIdentifiersByExactRowThenPrimaryLanguage) {
         {0x0812, "ko_KR"},    {0x1C0C, "fr"},  // no full row: primary language 0x0C
         {0x0462, "en"},                        // neither full nor primary row
         {0x0028, "en"},                        // gap among the primary rows
-        {0x0000, "en"},       {0xFFFF, "en"},    {0x0109, "en"},  // primary language is ten bits,
-                                                                  // not eight    {0x0456, "gl_ES"},
-        {0x0856, "gl"},  // unknown sub-language of a known primary
+        {0x0000, "en"},       {0xFFFF, "en"},    {0x0109, "en"},  // the primary language is ten
+                                                                  // bits wide, not eight
+        {0x0456, "gl_ES"},    {0x0856, "gl"},  // unknown sub-language of a known primary
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(LocaleForLanguageId(c.languageId), c.locale) << std::hex << c.languageId;
