@@ -135,6 +135,10 @@ void FatalExit(int code) {
         RemoveDirectoryA(LauncherTempDir);
     }
     // Ends at once: the C runtime's exit handlers (log deletion among them) do not run.
+    // Only the console lines already printed are pushed out, since a redirected standard
+    // output is fully buffered and ExitProcess would drop them.
+    fflush(stdout);
+    fflush(stderr);
     ExitProcess(static_cast<UINT>(code));
 }
 

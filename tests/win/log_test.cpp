@@ -44,6 +44,7 @@ void RunChildScenario(const std::string& scenario) {
     } else if (scenario == "ask-path") {
         GetLogFilePath();
     } else if (scenario == "fatal") {
+        printf("console line before the error\n");  // buffered: stdout is a file here
         FatalError("Internal Error: magic");
     } else if (scenario == "fatal-config") {
         TheLauncherConfig().narrow[kErrInternal] = "An internal error occurred (error code: {0})";
@@ -253,6 +254,7 @@ TEST(FatalErrors, WriteOneLineWithLogPathToStandardErrorAndKeepTheLog) {
     ScratchDir tmp;
     ChildResult result = RunChild("fatal", tmp.Path());
     EXPECT_EQ(result.exitCode, 1u);
+    EXPECT_NE(result.output.find("console line before the error"), std::string::npos);
     std::vector<std::string> logs = FilesIn(tmp.Path(), "qln_nlog_*");
     ASSERT_EQ(logs.size(), 1u);  // ExitProcess skips the deletion at exit
     std::string error = Unix(result.error);
