@@ -51,19 +51,33 @@ HANDLE StandardErrorHandle() {
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// Writes UTF-16 text when `handle` is a console; false for files, pipes and devices.
+// WriteConsoleW itself is the test: a console reopened by the C runtime ("CONOUT$", "w")
+// has no read access, so GetConsoleMode would fail on it.
+bool TryWriteToConsole(HANDLE handle, const std::u16string& text) {
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return false;
+    if (GetFileType(handle) != FILE_TYPE_CHAR) return false;
+    DWORD written = 0;
+    return WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(text.c_str()),
+                         static_cast<DWORD>(text.size()), &written, nullptr) != 0;
+}
+
+// Narrow texts are in the ANSI code page. A console would read the bytes in its own (OEM)
+// code page and garble every non-ASCII character, so it gets the text as UTF-16; files and
+// pipes get the bytes unchanged.
+void WriteNarrowToStandardError(const std::string& text) {
+    fflush(stderr);
+    if (TryWriteToConsole(StandardErrorHandle(), AnsiToWide(text.c_str()))) return;
+    fputs(text.c_str(), stderr);
+    fflush(stderr);
+}
+
 // A console shows UTF-16 directly. Redirected output (file or pipe) gets UTF-8, which keeps
 // every character of the localized text whatever the ANSI or console code page is.
 void WriteWideToStandardError(const std::u16string& text) {
     fflush(stderr);
-    HANDLE handle = StandardErrorHandle();
-    DWORD consoleMode = 0;
+    if (TryWriteToConsole(StandardErrorHandle(), text)) return;
     const wchar_t* wide = reinterpret_cast<const wchar_t*>(text.c_str());
-    if (handle != INVALID_HANDLE_VALUE && handle != nullptr &&
-        GetConsoleMode(handle, &consoleMode)) {
-        DWORD written = 0;
-        WriteConsoleW(handle, wide, static_cast<DWORD>(text.size()), &written, nullptr);
-        return;
-    }
     int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
     if (length <= 1) return;
     std::string utf8(static_cast<std::size_t>(length), '\0');
@@ -98,9 +112,7 @@ void ShowError(const char* text) {
                     MB_ICONERROR | MB_OK);
         return;
     }
-    fputs(shown.c_str(), stderr);
-    fputs("\n", stderr);
-    fflush(stderr);
+    WriteNarrowToStandardError(shown + "\n");
 }
 
 void ShowErrorW(const wchar_t* text) {

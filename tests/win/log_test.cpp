@@ -65,6 +65,30 @@ void RunChildScenario(const std::string& scenario) {
             ShowErrorW(L"Gro\u00dfer Text");
         }
         DestroyWindow(owner);
+    } else if (scenario == "console") {
+        // Standard error on a console of its own, then the console's characters read back.
+        FreeConsole();
+        AllocConsole();
+        freopen("CONOUT$", "w", stderr);
+        ShowError("narrow \xE4");  // "a" umlaut in the ANSI code page (1252 here)
+        ShowErrorW(L"wide \u65e5\u672c");
+        HANDLE console =
+            CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        GetConsoleScreenBufferInfo(console, &info);
+        for (SHORT row = 0; row < 12; ++row) {
+            wchar_t cells[256] = L"";
+            DWORD read = 0;
+            SHORT width = info.dwSize.X < 256 ? info.dwSize.X : 256;
+            ReadConsoleOutputCharacterW(console, cells, width, COORD{0, row}, &read);
+            std::wstring line(cells, read);
+            line.erase(line.find_last_not_of(L' ') + 1);
+            char utf8[1024];
+            WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
+            printf("%s\n", utf8);
+        }
+        fflush(stdout);
     } else if (scenario == "fatal-tempdir") {
         std::string directory = GetEnv("QLN_LOG_CHILD_TEMPDIR");
         snprintf(LauncherTempDir, sizeof LauncherTempDir, "%s", directory.c_str());
@@ -363,6 +387,17 @@ TEST(ErrorBoxes, AreOwnedByTheParentWindowAndCarryCaptionTextAndLogPath) {
         EXPECT_EQ(result.error, "") << c.scenario;
         EXPECT_EQ(FilesIn(tmp.Path(), "qln_nlog_*").size(), 1u) << c.scenario;  // path was shown
     }
+}
+
+TEST(ConsoleErrors, ReachTheConsoleAsUnicodeText) {
+    ScratchDir tmp;
+    ChildResult result = RunChild("console", tmp.Path());
+    EXPECT_EQ(result.exitCode, 0u);
+    std::string screen = Unix(result.output);
+    if (GetACP() == 1252)
+        EXPECT_NE(screen.find("\nnarrow \xC3\xA4\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\nwide \xE6\x97\xA5\xE6\x9C\xAC\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\nLog: "), std::string::npos) << screen;
 }
 
 // ---- in-process log ---------------------------------------------------------------------
