@@ -98,7 +98,9 @@ bool IsDirectory(const char* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The C runtime's rule: the TMP directory when it exists, otherwise "c:\".
+// As the C runtime's temporary-name rule has it: the TMP directory of the process
+// environment when it exists, otherwise "c:\". (The rule is implemented here because some
+// runtimes keep only three characters of the prefix or give up when TMP is missing.)
 void ChooseLogDirectory(char* directory) {
     DWORD length = GetEnvironmentVariableA("TMP", directory, kBufferSize);
     if (length == 0 || length >= kBufferSize || !IsDirectory(directory)) {
@@ -149,7 +151,9 @@ void InitialiseLog(SharedStream& stream) {
                                     ReadEnvironment("QUILLON_LOG", quillon));
     if (!keepAtExit) atexit(DeleteLogAtExit);
 
-    if (!MakeUniqueLogName(logPath) || !stream.Open(logPath, "w")) {
+    bool reserved = MakeUniqueLogName(logPath);
+    if (!reserved || !stream.Open(logPath, "w")) {
+        if (reserved) DeleteFileA(logPath);  // leave no empty reservation behind
         strcpy(logPath, kFallbackLogPath);
         stream.Open(logPath, "w");
     }
