@@ -10,8 +10,9 @@
 
 namespace qln {
 
-// printf format of the C runtime ("%I64d" for 64-bit values, "%S" for a wide string).
-// On the host build the format attribute is not applied, so Windows-only conversions pass.
+// printf format of the C runtime ("%I64d" for 64-bit values, "%S" for a wide string, which
+// is written in the ANSI code page). A line longer than 8191 characters is cut at the end.
+// On the host build the lines go to memory (diag/log_capture.h) and "%S" takes char16_t text.
 void LogMessage(const char* format, ...);
 void LogError(const char* format, ...);
 
