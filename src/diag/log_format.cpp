@@ -113,20 +113,20 @@ Conversion::Length ParseLength(const char*& cursor) {
     }
 }
 
-// The host printf spec for `conversion` with the given length modifier ("" for none).
-std::string HostSpec(const Conversion& conversion, const char* lengthModifier, char type) {
-    std::string spec = "%" + conversion.flags;
-    if (conversion.width >= 0) spec += std::to_string(conversion.width);
-    if (conversion.precision >= 0) spec += "." + std::to_string(conversion.precision);
-    return spec + lengthModifier + type;
+// The C library printf directive for `conversion` with the given length modifier ("" for none).
+std::string Directive(const Conversion& conversion, const char* lengthModifier, char type) {
+    std::string directive = "%" + conversion.flags;
+    if (conversion.width >= 0) directive += std::to_string(conversion.width);
+    if (conversion.precision >= 0) directive += "." + std::to_string(conversion.precision);
+    return directive + lengthModifier + type;
 }
 
 template <typename Value>
-void AppendFormatted(std::string& out, const std::string& spec, Value value) {
-    int needed = QLN_SNPRINTF(nullptr, 0, spec.c_str(), value);
+void AppendFormatted(std::string& out, const std::string& directive, Value value) {
+    int needed = QLN_SNPRINTF(nullptr, 0, directive.c_str(), value);
     if (needed <= 0) return;
     std::string piece(static_cast<std::size_t>(needed) + 1, '\0');
-    QLN_SNPRINTF(&piece[0], piece.size(), spec.c_str(), value);
+    QLN_SNPRINTF(&piece[0], piece.size(), directive.c_str(), value);
     piece.resize(static_cast<std::size_t>(needed));
     out += piece;
 }
@@ -134,47 +134,47 @@ void AppendFormatted(std::string& out, const std::string& spec, Value value) {
 void AppendSigned(std::string& out, const Conversion& c, va_list* args) {
     switch (c.length) {
         case Conversion::kLongLong:
-            return AppendFormatted(out, HostSpec(c, "ll", c.conversion), va_arg(*args, long long));
+            return AppendFormatted(out, Directive(c, "ll", c.conversion), va_arg(*args, long long));
         case Conversion::kLong:
-            return AppendFormatted(out, HostSpec(c, "l", c.conversion), va_arg(*args, long));
+            return AppendFormatted(out, Directive(c, "l", c.conversion), va_arg(*args, long));
         case Conversion::kSize:
         case Conversion::kPtrDiff:
-            return AppendFormatted(out, HostSpec(c, "t", c.conversion), va_arg(*args, ptrdiff_t));
+            return AppendFormatted(out, Directive(c, "t", c.conversion), va_arg(*args, ptrdiff_t));
         case Conversion::kIntMax:
-            return AppendFormatted(out, HostSpec(c, "j", c.conversion), va_arg(*args, intmax_t));
+            return AppendFormatted(out, Directive(c, "j", c.conversion), va_arg(*args, intmax_t));
         case Conversion::kShort:
-            return AppendFormatted(out, HostSpec(c, "h", c.conversion), va_arg(*args, int));
+            return AppendFormatted(out, Directive(c, "h", c.conversion), va_arg(*args, int));
         case Conversion::kChar:
-            return AppendFormatted(out, HostSpec(c, "hh", c.conversion), va_arg(*args, int));
+            return AppendFormatted(out, Directive(c, "hh", c.conversion), va_arg(*args, int));
         default:
-            return AppendFormatted(out, HostSpec(c, "", c.conversion), va_arg(*args, int));
+            return AppendFormatted(out, Directive(c, "", c.conversion), va_arg(*args, int));
     }
 }
 
 void AppendUnsigned(std::string& out, const Conversion& c, va_list* args) {
     switch (c.length) {
         case Conversion::kLongLong:
-            return AppendFormatted(out, HostSpec(c, "ll", c.conversion),
+            return AppendFormatted(out, Directive(c, "ll", c.conversion),
                                    va_arg(*args, unsigned long long));
         case Conversion::kLong:
-            return AppendFormatted(out, HostSpec(c, "l", c.conversion),
+            return AppendFormatted(out, Directive(c, "l", c.conversion),
                                    va_arg(*args, unsigned long));
         case Conversion::kSize:
         case Conversion::kPtrDiff:
-            return AppendFormatted(out, HostSpec(c, "z", c.conversion), va_arg(*args, size_t));
+            return AppendFormatted(out, Directive(c, "z", c.conversion), va_arg(*args, size_t));
         case Conversion::kIntMax:
-            return AppendFormatted(out, HostSpec(c, "j", c.conversion), va_arg(*args, uintmax_t));
+            return AppendFormatted(out, Directive(c, "j", c.conversion), va_arg(*args, uintmax_t));
         case Conversion::kShort:
-            return AppendFormatted(out, HostSpec(c, "h", c.conversion), va_arg(*args, unsigned));
+            return AppendFormatted(out, Directive(c, "h", c.conversion), va_arg(*args, unsigned));
         case Conversion::kChar:
-            return AppendFormatted(out, HostSpec(c, "hh", c.conversion), va_arg(*args, unsigned));
+            return AppendFormatted(out, Directive(c, "hh", c.conversion), va_arg(*args, unsigned));
         default:
-            return AppendFormatted(out, HostSpec(c, "", c.conversion), va_arg(*args, unsigned));
+            return AppendFormatted(out, Directive(c, "", c.conversion), va_arg(*args, unsigned));
     }
 }
 
 void AppendText(std::string& out, const Conversion& c, const std::string& text) {
-    AppendFormatted(out, HostSpec(c, "", 's'), text.c_str());
+    AppendFormatted(out, Directive(c, "", 's'), text.c_str());
 }
 
 std::string ConvertWide(const char16_t* text, WideToNarrow convert) {
@@ -201,12 +201,12 @@ void AppendConversion(std::string& out, const Conversion& c, va_list* args, Wide
         case 'a':
         case 'A':
             if (c.length == Conversion::kLongDouble) {
-                return AppendFormatted(out, HostSpec(c, "L", c.conversion),
+                return AppendFormatted(out, Directive(c, "L", c.conversion),
                                        va_arg(*args, long double));
             }
-            return AppendFormatted(out, HostSpec(c, "", c.conversion), va_arg(*args, double));
+            return AppendFormatted(out, Directive(c, "", c.conversion), va_arg(*args, double));
         case 'p':
-            return AppendFormatted(out, HostSpec(c, "", 'p'), va_arg(*args, void*));
+            return AppendFormatted(out, Directive(c, "", 'p'), va_arg(*args, void*));
         case 'S':
             wide = c.length != Conversion::kShort;  // "%hS" is narrow
             [[fallthrough]];
@@ -215,14 +215,14 @@ void AppendConversion(std::string& out, const Conversion& c, va_list* args, Wide
                 return AppendText(out, c, ConvertWide(va_arg(*args, const char16_t*), convert));
             {
                 const char* text = va_arg(*args, const char*);
-                return AppendFormatted(out, HostSpec(c, "", 's'), text ? text : "(null)");
+                return AppendFormatted(out, Directive(c, "", 's'), text ? text : "(null)");
             }
         case 'C':
             wide = c.length != Conversion::kShort;
             [[fallthrough]];
         case 'c': {
             int character = va_arg(*args, int);
-            if (!wide) return AppendFormatted(out, HostSpec(c, "", 'c'), character);
+            if (!wide) return AppendFormatted(out, Directive(c, "", 'c'), character);
             char16_t text[2] = {static_cast<char16_t>(character), 0};
             return AppendText(out, c, ConvertWide(text, convert));
         }
