@@ -152,7 +152,13 @@ class ScratchDir {
                 std::to_string(++counter);
         CreateDirectoryA(path_.c_str(), nullptr);
     }
-    ~ScratchDir() { Remove(path_); }
+    ~ScratchDir() {
+        // A console child's host process may hold the output files a little longer.
+        for (int attempt = 0; attempt < 30 && Exists(path_); ++attempt) {
+            if (attempt > 0) Sleep(100);
+            Remove(path_);
+        }
+    }
     const std::string& Path() const { return path_; }
 
   private:
@@ -406,10 +412,11 @@ TEST(ConsoleErrors, ReachTheConsoleAsUnicodeText) {
 class ProcessLog : public ::testing::Test {
   protected:
     static std::string Path() {
-        static ScratchDir* tmp = nullptr;
-        if (tmp == nullptr) {
-            tmp = new ScratchDir;  // kept until the process ends, with the log inside
-            SetEnvironmentVariableA("TMP", tmp->Path().c_str());
+        static ScratchDir tmp;  // removed with the log inside when the process ends
+        static bool started = false;
+        if (!started) {
+            started = true;
+            SetEnvironmentVariableA("TMP", tmp.Path().c_str());
             LogMessage("first line");
         }
         const char* path = GetLogFilePath();
