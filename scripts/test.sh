@@ -74,7 +74,7 @@ layer_e2e() {
   ensure_wine_session || return 1
   local rc=0
   QLN_BUILD_WIN32="$BUILD_ROOT/win32" QLN_BUILD_NATIVE="$BUILD_ROOT/native" \
-    /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/e2e </dev/null || rc=$?
+    /usr/bin/python3 -m pytest -q -rfE -p no:cacheprovider tests/e2e </dev/null || rc=$?
   # 5: no tests collected, which is not a failure of the layer.
   [ $rc = 5 ] && echo "no end-to-end tests collected" && rc=0
   return $rc

@@ -10,6 +10,7 @@ could stay open long after the program itself ended.
 
 import os
 import shlex
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -18,6 +19,7 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
 SCRIPTS = REPO / "scripts"
+TOOLS = Path(__file__).resolve().parent / "tools"
 
 
 def winpath(linux_path):
@@ -50,12 +52,32 @@ class RunResult:
     stderr: str
 
 
-def _run_to_files(argv, env, cwd=None, timeout=60):
+class WineTimeout(subprocess.TimeoutExpired):
+    """A Wine program that did not end in time; its message shows what it left on screen."""
+
+    def __init__(self, cmd, timeout, output, stderr, windows):
+        super().__init__(cmd, timeout, output=output, stderr=stderr)
+        self.windows = windows
+
+    def __str__(self):
+        def tail(text):
+            return "\n".join(text.splitlines()[-20:]) or "(none)"
+
+        return "%s\nwindows on screen at the time-out:\n%s\nstdout:\n%s\nstderr:\n%s" % (
+            super().__str__(),
+            self.windows or "(unknown)",
+            tail(self.output or ""),
+            tail(self.stderr or ""),
+        )
+
+
+def _run_to_files(argv, env, cwd=None, timeout=60, on_timeout=None):
     """Runs argv with stdin /dev/null and stdout/stderr in temporary files.
 
-    On timeout the whole process group is killed (never the Wine servers,
-    which live in a session of their own) and TimeoutExpired is raised with
-    the output collected so far.
+    On timeout on_timeout() is called while the program still runs (its text
+    result goes into the exception), then the whole process group is killed
+    (never the Wine servers, which live in a session of their own) and
+    TimeoutExpired is raised with the output collected so far.
     """
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         process = subprocess.Popen(
@@ -68,10 +90,13 @@ def _run_to_files(argv, env, cwd=None, timeout=60):
             start_new_session=True,
         )
         timed_out = False
+        windows = None
         try:
             process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             timed_out = True
+            if on_timeout is not None:
+                windows = on_timeout()
             try:
                 os.killpg(process.pid, signal.SIGKILL)
             except ProcessLookupError:
@@ -82,8 +107,15 @@ def _run_to_files(argv, env, cwd=None, timeout=60):
         stdout = out.read().decode("utf-8", errors="replace")
         stderr = err.read().decode("utf-8", errors="replace")
     if timed_out:
-        raise subprocess.TimeoutExpired(argv, timeout, output=stdout, stderr=stderr)
+        raise WineTimeout(argv, timeout, stdout, stderr, windows)
     return RunResult(process.returncode, stdout, stderr)
+
+
+def _mingw_compiler():
+    for name in ("i686-w64-mingw32-gcc", "i686-w64-mingw32-gcc-posix"):
+        if shutil.which(name):
+            return name
+    return None
 
 
 class WineSession:
@@ -147,9 +179,43 @@ class WineSession:
         return env
 
     def run(self, exe, args=(), env=None, cwd=None, timeout=60):
-        """Runs `wine <exe> <args>`; env entries override (None removes)."""
+        """Runs `wine <exe> <args>`; env entries override (None removes).
+
+        Raises WineTimeout (a subprocess.TimeoutExpired) when the program runs
+        longer than timeout seconds; its message lists the windows on screen.
+        """
         argv = ["wine", os.fspath(exe)] + [os.fspath(a) for a in args]
-        return _run_to_files(argv, self._env_with(env), cwd=cwd, timeout=timeout)
+        return _run_to_files(
+            argv, self._env_with(env), cwd=cwd, timeout=timeout, on_timeout=self.list_windows
+        )
+
+    def _list_windows_exe(self):
+        """tools/list_windows.c built once per session folder (None without a compiler)."""
+        source = TOOLS / "list_windows.c"
+        exe = self.state_dir / "tools" / "list_windows.exe"
+        if exe.is_file() and exe.stat().st_mtime >= source.stat().st_mtime:
+            return exe
+        compiler = _mingw_compiler()
+        if compiler is None:
+            return None
+        exe.parent.mkdir(parents=True, exist_ok=True)
+        built = subprocess.run(
+            [compiler, "-O2", "-o", str(exe), str(source), "-luser32"],
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+        )
+        return exe if built.returncode == 0 else None
+
+    def list_windows(self):
+        """Text listing of the visible windows of the session (a diagnostic, never raises)."""
+        try:
+            exe = self._list_windows_exe()
+            if exe is None:
+                return "(no window lister: mingw-w64 compiler missing)"
+            listing = _run_to_files(["wine", str(exe)], self.env, timeout=20)
+            return listing.stdout.strip() or listing.stderr.strip()
+        except (OSError, subprocess.SubprocessError) as error:
+            return "(window listing failed: %s)" % error
 
     # --- registry ---------------------------------------------------------
 
