@@ -14,7 +14,8 @@
 # the end of a failed layer's log is printed. QLN_TEST_VERBOSE=1 prints every log.
 #
 # Environment: QLN_BUILD_ROOT (default <repo>/build) holds the trees native, win32,
-# fuzz; QLN_WINE_STATE (default <repo>/build/wine) the Wine session.
+# fuzz; QLN_WINE_STATE (default <repo>/build/wine) the Wine session; QLN_E2E_TIMEOUT
+# (default 2400) caps the end-to-end layer in seconds.
 set -uo pipefail
 
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,6 +23,7 @@ cd "$REPO" || exit 1
 BUILD_ROOT="${QLN_BUILD_ROOT:-$REPO/build}"
 export QLN_WINE_STATE="${QLN_WINE_STATE:-$REPO/build/wine}"
 FUZZ_SECONDS="${QLN_FUZZ_SECONDS:-30}"
+E2E_TIMEOUT="${QLN_E2E_TIMEOUT:-2400}"
 LOG_DIR="$BUILD_ROOT/logs"
 mkdir -p "$LOG_DIR"
 
@@ -73,10 +75,14 @@ layer_win() {
 layer_e2e() {
   ensure_wine_session || return 1
   local rc=0
+  # Every Wine run has its own time-out; this cap keeps a run of many hanging tests
+  # within the time budget of the whole script.
   QLN_BUILD_WIN32="$BUILD_ROOT/win32" QLN_BUILD_NATIVE="$BUILD_ROOT/native" \
+    timeout -k 30 "$E2E_TIMEOUT" \
     /usr/bin/python3 -m pytest -q -rfE -p no:cacheprovider tests/e2e </dev/null || rc=$?
   # 5: no tests collected, which is not a failure of the layer.
   [ $rc = 5 ] && echo "no end-to-end tests collected" && rc=0
+  [ $rc = 124 ] && echo "end-to-end tests stopped after ${E2E_TIMEOUT}s"
   return $rc
 }
 
