@@ -6,7 +6,8 @@
 #
 # Environment: QLN_BUILD_ROOT (default <repo>/build) holds the trees native and win32;
 # QLN_WINE_STATE (default <repo>/build/demo-wine) the Wine session; QLN_DEMO_ARGS the
-# installer's arguments (default "-q -create-qln-log").
+# installer's arguments (default "-create-qln-log -q"; the log
+# switch counts only as the first argument).
 set -uo pipefail
 
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,7 +17,7 @@ export QLN_WINE_STATE="${QLN_WINE_STATE:-$REPO/build/demo-wine}"
 DEMO_DIR="$BUILD_ROOT/demo"
 DEMO_TEMP="$DEMO_DIR/temp"
 INSTALLER="$DEMO_DIR/demo-setup.exe"
-read -r -a DEMO_ARGS <<<"${QLN_DEMO_ARGS:--q -create-qln-log}"
+read -r -a DEMO_ARGS <<<"${QLN_DEMO_ARGS:--create-qln-log -q}"
 
 section() { printf '\n==== %s\n' "$*"; }
 die() {
@@ -66,8 +67,8 @@ for name in TEMP TMP; do
 done
 
 section "run: demo-setup.exe ${DEMO_ARGS[*]} (German user interface language)"
-# The user's UI language follows LC_MESSAGES under Wine; the demo carries German texts.
-LC_MESSAGES=de_DE.UTF-8 timeout -k 5 120 scripts/wine-run "$INSTALLER" "${DEMO_ARGS[@]}" \
+# Under Wine the user's locale and UI language follow the Linux locale variables.
+LC_ALL=de_DE.UTF-8 timeout -k 5 120 scripts/wine-run "$INSTALLER" "${DEMO_ARGS[@]}" \
   </dev/null >"$DEMO_DIR/stdout.txt" 2>"$DEMO_DIR/stderr.txt"
 exit_code=$?
 echo "exit code: $exit_code$([ $exit_code = 124 ] && echo ' (timed out)')"
