@@ -139,8 +139,30 @@ for layer in "${LAYERS[@]}"; do
   run_layer "$layer"
 done
 
+# Test counts of the runners, added up: ctest prints "... N tests failed out of T",
+# pytest "N passed" and "M failed" in its last line.
+count_tests() {
+  local passed=0 failed=0 line total bad
+  for layer in unit win; do
+    line="$(grep -E 'tests failed out of [0-9]+' "$LOG_DIR/$layer.log" 2>/dev/null | tail -n 1)"
+    [ -n "$line" ] || continue
+    bad="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")"
+    total="$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$line")"
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  done
+  line="$(grep -E '[0-9]+ (passed|failed)' "$LOG_DIR/e2e.log" 2>/dev/null | tail -n 1)"
+  if [ -n "$line" ]; then
+    passed=$((passed + $(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)))
+    failed=$((failed + $(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0)))
+    failed=$((failed + $(grep -oE '[0-9]+ errors?' <<<"$line" | grep -oE '[0-9]+' || echo 0)))
+  fi
+  echo "tests: $passed passed, $failed failed"
+}
+
 echo
 echo "================ summary ================"
 printf '%s\n' "${SUMMARY[@]}"
+count_tests
 if [ $FAILED = 0 ]; then echo "all layers passed"; else echo "SOME LAYERS FAILED"; fi
 exit $FAILED

@@ -22,7 +22,7 @@
 #include "startup/launch_sequence.h"
 #include "startup/mode_flags.h"
 #include "startup/switches.h"
-#include "startup/win_handle.h"
+#include "config/win_handle.h"
 
 namespace qln {
 
@@ -90,8 +90,8 @@ void OpenExplorerAt(const char* logPath) {
         return;
     }
     // Explorer runs on its own; the launcher does not wait for it.
-    ScopedHandle processHandle(process.hProcess);
-    ScopedHandle threadHandle(process.hThread);
+    UniqueHandle processHandle(process.hProcess);
+    UniqueHandle threadHandle(process.hThread);
 }
 
 void OfferToShowLog() {
@@ -195,7 +195,7 @@ void RequestReboot() {
                           &tokenHandle)) {
         return;
     }
-    ScopedHandle token(tokenHandle);
+    UniqueHandle token(tokenHandle);
     TOKEN_PRIVILEGES privileges = {};
     privileges.PrivilegeCount = 1;
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
@@ -207,7 +207,7 @@ void RequestReboot() {
         LogMessage("reboot not requested: QLN_TEST_NO_REBOOT is set");
         return;
     }
-    AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr);
+    AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, nullptr, nullptr);
     if (GetLastError() == 0) ExitWindowsEx(EWX_REBOOT, 0);
 }
 

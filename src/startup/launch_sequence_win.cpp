@@ -25,7 +25,7 @@
 #include "startup/command_line.h"
 #include "startup/launch_rules.h"
 #include "startup/mode_flags.h"
-#include "startup/win_handle.h"
+#include "config/win_handle.h"
 
 namespace qln {
 
@@ -167,8 +167,8 @@ void UnpackIncludedPackFiles() {
 
 void StartWatchThread(HWND window) {
     DWORD threadId = 0;
-    ScopedHandle thread(CreateThread(nullptr, 0, StartupWatchThread, window, 0, &threadId));
-    if (thread.valid()) SetThreadPriority(thread.get(), THREAD_PRIORITY_ABOVE_NORMAL);
+    UniqueHandle thread(CreateThread(nullptr, 0, StartupWatchThread, window, 0, &threadId));
+    if (thread.Valid()) SetThreadPriority(thread.Get(), THREAD_PRIORITY_ABOVE_NORMAL);
 }
 
 void RunJvm() {

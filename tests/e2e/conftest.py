@@ -12,7 +12,7 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from harness import REPO, WineSession, build_installer, winpath  # noqa: E402
+from harness import REPO, WineSession, build_installer, compile_tool, winpath  # noqa: E402
 
 ENVIRONMENT_KEY = r"HKCU\Environment"
 
@@ -78,3 +78,12 @@ def make_installer(builder_exe, stub_exe):
         return build_installer(builder_exe, stub_exe, directory, toml_text, files, name)
 
     return make
+
+
+@pytest.fixture(scope="session")
+def click_ok_exe(tmp_path_factory):
+    """tools/click_ok.c: waits for a message box by caption, prints its texts, clicks OK."""
+    exe = compile_tool("click_ok", ["-luser32", "-lshell32"], tmp_path_factory.mktemp("tools"))
+    if exe is None:
+        pytest.skip("mingw compiler not available for the dialog driver")
+    return exe

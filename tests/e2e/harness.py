@@ -12,14 +12,76 @@ import os
 import shlex
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import threading
 from dataclasses import dataclass
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
 SCRIPTS = REPO / "scripts"
 TOOLS = Path(__file__).resolve().parent / "tools"
+
+
+# Variables that could lead the runtime search to some Java runtime of the machine.
+NO_JAVA_ENVIRONMENT = {
+    "JAVA_HOME": None,
+    "JDK_HOME": None,
+    "TARROW_JAVA_HOME": None,
+    "QUILLON_JAVA_HOME": None,
+}
+
+
+def compile_tool(name, libraries, out_dir):
+    """tools/<name>.c compiled with mingw into out_dir (rebuilt when the source is newer).
+
+    Returns the exe path, or None when no mingw compiler is available or the build fails.
+    """
+    source = TOOLS / (name + ".c")
+    exe = Path(out_dir) / (name + ".exe")
+    if exe.is_file() and exe.stat().st_mtime >= source.stat().st_mtime:
+        return exe
+    compiler = _mingw_compiler()
+    if compiler is None:
+        return None
+    exe.parent.mkdir(parents=True, exist_ok=True)
+    built = subprocess.run(
+        [compiler, "-O2", "-o", str(exe), str(source)] + list(libraries),
+        stdin=subprocess.DEVNULL,
+        capture_output=True,
+    )
+    return exe if built.returncode == 0 else None
+
+
+def appended_data_start(data):
+    """Offset where the appended block begins: the end of the last section's raw data."""
+    header = struct.unpack_from("<I", data, 0x3C)[0]
+    sections = struct.unpack_from("<H", data, header + 6)[0]
+    optional_size = struct.unpack_from("<H", data, header + 20)[0]
+    last = header + 24 + optional_size + 40 * (sections - 1)
+    raw_size, raw_offset = struct.unpack_from("<II", data, last + 16)
+    return raw_offset + raw_size
+
+
+def run_closing_box(wine, click_ok_exe, caption, exe, args, env=None):
+    """Runs exe while tools/click_ok.c waits for a message box with caption and closes it.
+
+    Returns (launcher result, driver result); the driver prints the box's caption and text
+    and exits non-zero when no box appeared within its wait.
+    """
+    driver = {}
+
+    def close_box():
+        driver["result"] = wine.run(click_ok_exe, [caption, "40"], timeout=60)
+
+    thread = threading.Thread(target=close_box)
+    thread.start()
+    try:
+        result = wine.run(exe, list(args), env=env)
+    finally:
+        thread.join()
+    return result, driver["result"]
 
 
 def winpath(linux_path):
@@ -191,20 +253,7 @@ class WineSession:
 
     def _list_windows_exe(self):
         """tools/list_windows.c built once per session folder (None without a compiler)."""
-        source = TOOLS / "list_windows.c"
-        exe = self.state_dir / "tools" / "list_windows.exe"
-        if exe.is_file() and exe.stat().st_mtime >= source.stat().st_mtime:
-            return exe
-        compiler = _mingw_compiler()
-        if compiler is None:
-            return None
-        exe.parent.mkdir(parents=True, exist_ok=True)
-        built = subprocess.run(
-            [compiler, "-O2", "-o", str(exe), str(source), "-luser32"],
-            stdin=subprocess.DEVNULL,
-            capture_output=True,
-        )
-        return exe if built.returncode == 0 else None
+        return compile_tool("list_windows", ["-luser32"], self.state_dir / "tools")
 
     def list_windows(self):
         """Text listing of the visible windows of the session (a diagnostic, never raises)."""

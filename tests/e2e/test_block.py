@@ -13,15 +13,9 @@ import subprocess
 from pathlib import Path
 
 import pytest
-from harness import build_installer
+from harness import NO_JAVA_ENVIRONMENT, build_installer
 
-RUN_ENVIRONMENT = {
-    "QUILLON_LOG": "yes",
-    "JAVA_HOME": None,
-    "JDK_HOME": None,
-    "TARROW_JAVA_HOME": None,
-    "QUILLON_JAVA_HOME": None,
-}
+RUN_ENVIRONMENT = dict(NO_JAVA_ENVIRONMENT, QUILLON_LOG="yes")
 
 TOML = """
 [entries]

@@ -9,29 +9,19 @@ mingw compiler) that finds the dialog by its caption, reports its text and click
 the real box is exercised under the session's display and no run can hang on it.
 """
 
-import os
 import random
-import shutil
 import struct
-import subprocess
-import threading
-from pathlib import Path
 
 import pytest
 
-TOOLS = Path(__file__).resolve().parent / "tools"
+from harness import NO_JAVA_ENVIRONMENT, appended_data_start, run_closing_box
+
 CAPTION = "Extract Test Caption"
 DAMAGED = "Installer file is damaged"
 
 # Variables that could lead the runtime search to some Java runtime of the machine.
 # QUILLON_LOG keeps the log file: the log switch would first ask whether to show it.
-RUN_ENVIRONMENT = {
-    "QUILLON_LOG": "yes",
-    "JAVA_HOME": None,
-    "JDK_HOME": None,
-    "TARROW_JAVA_HOME": None,
-    "QUILLON_JAVA_HOME": None,
-}
+RUN_ENVIRONMENT = dict(NO_JAVA_ENVIRONMENT, QUILLON_LOG="yes")
 
 PAYLOAD = {
     # Larger than several 8192-byte chunks, not a multiple of one, every byte value present.
@@ -72,12 +62,7 @@ def source_files(names=None):
 def block_layout(exe):
     """(start of the appended block, covered length) read from the PE headers."""
     data = exe.read_bytes()
-    header = struct.unpack_from("<I", data, 0x3C)[0]
-    sections = struct.unpack_from("<H", data, header + 6)[0]
-    optional_size = struct.unpack_from("<H", data, header + 20)[0]
-    last = header + 24 + optional_size + 40 * (sections - 1)
-    raw_size, raw_offset = struct.unpack_from("<II", data, last + 16)
-    start = raw_offset + raw_size
+    start = appended_data_start(data)
     assert struct.unpack_from("<I", data, start)[0] == 0xE8E413D5
     covered = struct.unpack_from("<q", data, start + 12)[0]
     return start, covered
@@ -117,38 +102,9 @@ def assert_extracted(directory):
     assert (directory / "lib").is_dir()
 
 
-@pytest.fixture(scope="session")
-def click_ok_exe(tmp_path_factory):
-    compiler = shutil.which("i686-w64-mingw32-gcc")
-    if compiler is None:
-        pytest.skip("mingw compiler not available for the dialog driver")
-    exe = tmp_path_factory.mktemp("tools") / "click_ok.exe"
-    subprocess.run(
-        [compiler, "-O2", "-o", str(exe), str(TOOLS / "click_ok.c"), "-luser32", "-lshell32"],
-        stdin=subprocess.DEVNULL,
-        check=True,
-        capture_output=True,
-    )
-    return exe
-
-
-def run_closing_box(wine, click_ok_exe, setup, *extra):
-    """Runs setup quietly while the driver waits for its message box and closes it.
-
-    Returns (launcher result, driver result); the driver prints caption and text.
-    """
-    driver = {}
-
-    def close_box():
-        driver["result"] = wine.run(click_ok_exe, [CAPTION, "40"], timeout=60)
-
-    thread = threading.Thread(target=close_box)
-    thread.start()
-    try:
-        result = run_quiet(wine, setup, *extra)
-    finally:
-        thread.join()
-    return result, driver["result"]
+def run_closing_box_quietly(wine, click_ok_exe, setup, *extra):
+    """Quiet run while the driver closes the message box; (launcher result, driver result)."""
+    return run_closing_box(wine, click_ok_exe, CAPTION, setup, ["-q", *extra], RUN_ENVIRONMENT)
 
 
 def test_included_files_are_extracted_into_a_new_temp_directory(
@@ -171,7 +127,7 @@ def test_damaged_covered_region_shows_message_and_leaves_no_temp_directory(
     setup = make_installer(tmp_path, installer_toml(), source_files())
     start, covered = block_layout(setup)
     flip_byte(setup, start + 20 + covered // 2)
-    result, driver = run_closing_box(wine, click_ok_exe, setup)
+    result, driver = run_closing_box_quietly(wine, click_ok_exe, setup)
     assert driver.returncode == 0, "no message box appeared"
     assert driver.stdout.splitlines()[:2] == [CAPTION, DAMAGED]
     assert result.returncode == 1

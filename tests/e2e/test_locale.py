@@ -7,15 +7,12 @@ caption and text and closes it. No table here translates the caption (20013), so
 shows the default caption and the driver always finds the box.
 """
 
-import shutil
 import struct
-import subprocess
-import threading
-from pathlib import Path
 
 import pytest
 
-TOOLS = Path(__file__).resolve().parent / "tools"
+from harness import NO_JAVA_ENVIRONMENT, appended_data_start, run_closing_box
+
 CAPTION = "Locale Test Caption"
 
 INSTALLER_TOML = """
@@ -43,29 +40,7 @@ name = "app.jar"
 content = "%s"
 """ % (CAPTION, "x" * 4096)
 
-RUN_ENV = {
-    "QUILLON_LOG": "yes",
-    "TARROW_LOG": None,
-    "JAVA_HOME": None,
-    "JDK_HOME": None,
-    "TARROW_JAVA_HOME": None,
-    "QUILLON_JAVA_HOME": None,
-}
-
-
-@pytest.fixture(scope="module")
-def click_ok_exe(tmp_path_factory):
-    compiler = shutil.which("i686-w64-mingw32-gcc")
-    if compiler is None:
-        pytest.skip("mingw compiler not available for the dialog driver")
-    exe = tmp_path_factory.mktemp("tools") / "click_ok.exe"
-    subprocess.run(
-        [compiler, "-O2", "-o", str(exe), str(TOOLS / "click_ok.c"), "-luser32", "-lshell32"],
-        stdin=subprocess.DEVNULL,
-        check=True,
-        capture_output=True,
-    )
-    return exe
+RUN_ENV = dict(NO_JAVA_ENVIRONMENT, QUILLON_LOG="yes", TARROW_LOG=None)
 
 
 @pytest.fixture
@@ -73,12 +48,7 @@ def damaged_installer(tmp_path, make_installer):
     """An installer whose covered region has one flipped byte, so the check fails."""
     exe = make_installer(tmp_path / "installer", INSTALLER_TOML)
     data = bytearray(exe.read_bytes())
-    header = struct.unpack_from("<I", data, 0x3C)[0]
-    sections = struct.unpack_from("<H", data, header + 6)[0]
-    optional_size = struct.unpack_from("<H", data, header + 20)[0]
-    last = header + 24 + optional_size + 40 * (sections - 1)
-    raw_size, raw_offset = struct.unpack_from("<II", data, last + 16)
-    start = raw_offset + raw_size
+    start = appended_data_start(data)
     covered = struct.unpack_from("<q", data, start + 12)[0]
     data[start + 20 + covered - 100] ^= 0x01  # inside the included file's bytes
     exe.write_bytes(bytes(data))
@@ -87,19 +57,10 @@ def damaged_installer(tmp_path, make_installer):
 
 def run_showing_damage(wine, driver_exe, exe, locale, extra_args=()):
     """Runs the installer quietly under `locale`; returns (result, driver output lines)."""
-    driver = {}
-
-    def close_box():
-        driver["result"] = wine.run(driver_exe, [CAPTION, "40"], timeout=60)
-
-    thread = threading.Thread(target=close_box)
-    thread.start()
-    try:
-        result = wine.run(exe, ["-q", *extra_args], env=dict(RUN_ENV, LC_ALL=locale))
-    finally:
-        thread.join()
-    assert driver["result"].returncode == 0, "no message box appeared"
-    return result, driver["result"].stdout.splitlines()
+    env = dict(RUN_ENV, LC_ALL=locale)
+    result, driver = run_closing_box(wine, driver_exe, CAPTION, exe, ["-q", *extra_args], env)
+    assert driver.returncode == 0, "no message box appeared"
+    return result, driver.stdout.splitlines()
 
 
 def log_lines(win_temp):

@@ -6,7 +6,7 @@ import shutil
 
 import pytest
 
-from harness import winpath
+from harness import NO_JAVA_ENVIRONMENT, winpath
 
 INSTALLER_TOML = """
 [entries]
@@ -19,15 +19,7 @@ content = "jar"
 """
 
 # No runtime may be found, and only the variables of each case may ask for the log.
-BASE_ENV = {
-    "TARROW_LOG": None,
-    "QUILLON_LOG": None,
-    "JAVA_HOME": None,
-    "JDK_HOME": None,
-    "TARROW_JAVA_HOME": None,
-    "QUILLON_JAVA_HOME": None,
-    "LC_ALL": "en_US.UTF-8",
-}
+BASE_ENV = dict(NO_JAVA_ENVIRONMENT, TARROW_LOG=None, QUILLON_LOG=None, LC_ALL="en_US.UTF-8")
 
 HEADER = re.compile(
     r"^Started executable (?P<exe>.+) at "

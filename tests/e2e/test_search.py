@@ -2,18 +2,13 @@
 
 import pytest
 
+import harness
 from harness import winpath
 
 standin = pytest.importorskip("standin")
 
 # Variables that could lead the search to some runtime of the machine.
-NO_JAVA_ENVIRONMENT = {
-    "JAVA_HOME": None,
-    "JDK_HOME": None,
-    "TARROW_JAVA_HOME": None,
-    "QUILLON_JAVA_HOME": None,
-    "QLN_SEARCH_JAVA": None,
-}
+NO_JAVA_ENVIRONMENT = dict(harness.NO_JAVA_ENVIRONMENT, QLN_SEARCH_JAVA=None)
 
 JAVASOFT_KEYS = (
     r"HKLM\SOFTWARE\JavaSoft\Java Runtime Environment",
