@@ -10,12 +10,12 @@ extern char LauncherTempDir[8192];
 // File offset just after the last extracted file; 0 until extraction ran.
 extern uint32_t unextractedPosition;
 
-void VerifyIntegrity(void* window);  // returns only when the check passed
-void CreateLauncherTempDir();        // sets LauncherTempDir or ends the process
+void VerifyIntegrity(void* window);              // returns only when the check passed
+void CreateLauncherTempDir();                    // sets LauncherTempDir or ends the process
 int ExtractIncludedFiles(bool createDirectory);  // 0 ok, 1 read failure, 2 write failure
 void EmptyDirectory(const char* path, bool recurse);
-void FindTempPath(char* buffer);     // 8192 bytes
-void MakeTempFileName(char* buffer); // 8192 bytes
+void FindTempPath(char* buffer);      // 8192 bytes
+void MakeTempFileName(char* buffer);  // 8192 bytes
 bool IsWritableDir(const char* directory);
 void MakeTempCommunicationName(char* buffer, int number);  // "%strw_p%d.tmp"
 

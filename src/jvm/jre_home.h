@@ -3,7 +3,7 @@
 
 namespace qln {
 
-extern char JreHome[8192];        // directory of java.exe followed by "..", "" until chosen
-extern void* createJavaVMEntry;   // JNI_CreateJavaVM of the loaded jvm.dll
+extern char JreHome[8192];       // directory of java.exe followed by "..", "" until chosen
+extern void* createJavaVMEntry;  // JNI_CreateJavaVM of the loaded jvm.dll
 
 }  // namespace qln

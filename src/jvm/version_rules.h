@@ -3,8 +3,7 @@
 
 namespace qln {
 
-bool VersionInRange(const char* version, const char* minimum, const char* maximum,
-                    bool allowBeta);
+bool VersionInRange(const char* version, const char* minimum, const char* maximum, bool allowBeta);
 bool VersionPrefixInRange(const char* version, const char* minimum, const char* maximum);
 
 }  // namespace qln

@@ -12,6 +12,7 @@
 #include "config/launcher_config.h"
 #include "config/paths.h"
 #include "config/temp_dir.h"
+#include "config/win_handle.h"
 #include "coord/single_instance.h"
 #include "coord/startup_marker.h"
 #include "diag/errors.h"
@@ -22,7 +23,6 @@
 #include "startup/launch_sequence.h"
 #include "startup/mode_flags.h"
 #include "startup/switches.h"
-#include "config/win_handle.h"
 
 namespace qln {
 

@@ -12,6 +12,7 @@
 #include "config/launcher_config.h"
 #include "config/paths.h"
 #include "config/temp_dir.h"
+#include "config/win_handle.h"
 #include "coord/startup_marker.h"
 #include "diag/errors.h"
 #include "diag/log.h"
@@ -25,7 +26,6 @@
 #include "startup/command_line.h"
 #include "startup/launch_rules.h"
 #include "startup/mode_flags.h"
-#include "config/win_handle.h"
 
 namespace qln {
 

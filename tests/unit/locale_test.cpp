@@ -38,16 +38,28 @@ TEST(LocaleTable, MapsIdentifiersByExactRowThenPrimaryLanguage) {
         const char* locale;
     };
     const Case cases[] = {
-        {0x0409, "en_US"},    {0x2409, "en"},     // full row holding only a language
-        {0x0814, "no_NO_NY"}, {0x040D, "iw_IL"},  // older Java codes
-        {0x0421, "in_ID"},    {0x0C07, "de_AT"}, {0x0407, "de_DE"}, {0x0431, "ts"},
-        {0x0007, "de"},       {0x0001, "ar"},    {0x500A, "es_PR"}, {0x0C0A, "es_ES"},
-        {0x0812, "ko_KR"},    {0x1C0C, "fr"},  // no full row: primary language 0x0C
-        {0x0462, "en"},                        // neither full nor primary row
-        {0x0028, "en"},                        // gap among the primary rows
-        {0x0000, "en"},       {0xFFFF, "en"},    {0x0109, "en"},  // the primary language is ten
-                                                                  // bits wide, not eight
-        {0x0456, "gl_ES"},    {0x0856, "gl"},  // unknown sub-language of a known primary
+        {0x0409, "en_US"},
+        {0x2409, "en"},  // full row holding only a language
+        {0x0814, "no_NO_NY"},
+        {0x040D, "iw_IL"},  // older Java codes
+        {0x0421, "in_ID"},
+        {0x0C07, "de_AT"},
+        {0x0407, "de_DE"},
+        {0x0431, "ts"},
+        {0x0007, "de"},
+        {0x0001, "ar"},
+        {0x500A, "es_PR"},
+        {0x0C0A, "es_ES"},
+        {0x0812, "ko_KR"},
+        {0x1C0C, "fr"},  // no full row: primary language 0x0C
+        {0x0462, "en"},  // neither full nor primary row
+        {0x0028, "en"},  // gap among the primary rows
+        {0x0000, "en"},
+        {0xFFFF, "en"},
+        {0x0109, "en"},  // the primary language is ten
+                         // bits wide, not eight
+        {0x0456, "gl_ES"},
+        {0x0856, "gl"},  // unknown sub-language of a known primary
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(LocaleForLanguageId(c.languageId), c.locale) << std::hex << c.languageId;
