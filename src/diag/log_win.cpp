@@ -79,6 +79,7 @@ class SharedStream {
 
 // Value of an environment variable in the process environment; null when unset.
 const char* ReadEnvironment(const char* name, char* buffer) {
+    buffer[0] = '\0';  // an empty value returns 0 and need not touch the buffer
     DWORD length = GetEnvironmentVariableA(name, buffer, kBufferSize);
     if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return nullptr;
     if (length >= kBufferSize) return "";  // too long to be "yes"

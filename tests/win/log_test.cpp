@@ -251,8 +251,9 @@ TEST(LogAtExit, OrderlyExitDeletesTheLogUnlessSomethingKeepsIt) {
         {"plain", {{"QUILLON_LOG", "yes"}}, true},
         {"plain", {{"TARROW_LOG", "Yes"}}, false},
         {"plain", {{"TARROW_LOG", "yes "}}, false},
-        {"requested", {}, true},  // the log switch
-        {"ask-path", {}, true},   // someone showed the path
+        {"plain", {{"QUILLON_LOG", ""}}, false},  // set but empty
+        {"requested", {}, true},                  // the log switch
+        {"ask-path", {}, true},                   // someone showed the path
     };
     for (const Case& c : cases) {
         ScratchDir tmp;
