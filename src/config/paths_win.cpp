@@ -24,9 +24,15 @@ void LowerCaseInFileCodePage(char* path) {
 
     std::vector<char> narrow(kPathBufferSize);
     BOOL usedDefault = FALSE;
-    const bool utf8 = codePage == CP_UTF8;
     int written = WideCharToMultiByte(codePage, 0, wide.data(), -1, narrow.data(), kPathBufferSize,
-                                      utf8 ? nullptr : "?", utf8 ? nullptr : &usedDefault);
+                                      "?", &usedDefault);
+    if (written == 0 && GetLastError() == ERROR_INVALID_PARAMETER) {
+        // CP_ACP or CP_OEMCP may stand for UTF-8, which takes no default character (and
+        // cannot lose one), so convert again without it.
+        usedDefault = FALSE;
+        written = WideCharToMultiByte(codePage, 0, wide.data(), -1, narrow.data(), kPathBufferSize,
+                                      nullptr, nullptr);
+    }
     if (written == 0 || usedDefault) return;
     std::memcpy(path, narrow.data(), static_cast<size_t>(written));
 }
