@@ -38,7 +38,10 @@ TEST_F(Pack200, PackedRuntimeIsUnpackedOnce) {
     const std::string home = PackedHome("jre");
     search_test::LogTail log;
 
+    testing::internal::CaptureStdout();
     UnpackJreArchives(home.c_str());
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Preparing JRE ...\n"), std::string::npos) << console;
 
     for (const std::string& archive : standin_home::PackableArchives()) {
         EXPECT_EQ(standin_home::ReadFileBytes(home + "\\" + archive),
