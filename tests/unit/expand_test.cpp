@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "diag/log_capture.h"
 
 namespace qln {
 namespace {
@@ -153,6 +156,16 @@ TEST(ReplaceAll, FullSizeTextStaysWithinItsBuffer) {
     ExpandVariablesWith(text, kExpandBufferSize, SampleValues(), {"LONG=" + longValue, "L=1"});
     EXPECT_EQ(std::string(text), input);
     EXPECT_EQ(text[kExpandBufferSize], '#');
+}
+
+TEST(ReplaceAll, LogsEachReplacementWithTheTextAsItNowReads) {
+    ClearCapturedLog();
+    char text[kExpandBufferSize] = "a${X}b${X}";
+    ReplaceAll(text, "${X}", "%s1");
+    EXPECT_STREQ(text, "a%s1b%s1");
+    EXPECT_EQ(CapturedLogLines(), (std::vector<std::string>{"expanding ${X} to %s1 in a%s1b${X}.",
+                                                            "expanding ${X} to %s1 in a%s1b%s1."}));
+    ClearCapturedLog();
 }
 
 TEST(ReplaceAll, EmptyReferenceChangesNothing) {

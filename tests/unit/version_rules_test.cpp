@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "config/config_ids.h"
 #include "config/launcher_config.h"
+#include "diag/log_capture.h"
 
 namespace qln {
 namespace {
@@ -52,6 +56,11 @@ TEST_F(VersionRules, PreReleaseTagsAnywhereCountUnlessAllowed) {
         EXPECT_TRUE(VersionInRange(version, "1.5", "", true));
     }
     EXPECT_TRUE(VersionInRange("1.6.0_31", "1.5", "", false));
+
+    ClearCapturedLog();
+    EXPECT_FALSE(VersionInRange("1.7.0-ea", "", "", false));
+    EXPECT_EQ(CapturedLogLines(), std::vector<std::string>{"beta vm not allowed"});
+    ClearCapturedLog();
 
     // Configuration id 130 allows them for every caller.
     TheLauncherConfig().narrow[kCfgAllowBeta] = "1";

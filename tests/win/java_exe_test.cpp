@@ -17,6 +17,7 @@
 #include "jvm/java_exe_win.h"
 #include "jvm/jvm_cache.h"
 #include "jvm/jvm_cache_win.h"
+#include "search_test_support.h"
 #include "standin_home.h"
 
 namespace qln {
@@ -232,6 +233,19 @@ class JavaExeTest : public testing::Test {
 
 size_t Runs(const std::string& home) { return standin_home::ReadRuns(home + "\\bin").size(); }
 
+// Fails for the first fragment that does not follow the previous one in the log text.
+void ExpectLoggedInOrder(const std::string& text, const std::vector<std::string>& fragments) {
+    size_t from = 0;
+    for (const std::string& fragment : fragments) {
+        const size_t at = text.find(fragment, from);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "not logged (in this order): " << fragment << "\nlog:\n" << text;
+            return;
+        }
+        from = at + fragment.size();
+    }
+}
+
 TEST_F(JavaExeTest, VersionIsRunOnceThenTakenFromTheCacheUntilTheFileChanges) {
     const std::string home = MakeHome("jre");
     const std::string javaExe = home + "\\bin\\java.exe";
@@ -270,6 +284,32 @@ TEST_F(JavaExeTest, VersionIsRunOnceThenTakenFromTheCacheUntilTheFileChanges) {
     EXPECT_EQ(Runs(home), 3u);
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, key, "LastWriteTime").bytes,
               StampBytes(LastWriteTime(javaExe)));
+}
+
+TEST_F(JavaExeTest, EveryDecisionIsLogged) {
+    const std::string javaExe = MakeHome("logged") + "\\bin\\java.exe";
+    const std::string normalised = Normalised(javaExe);
+    {
+        search_test::LogTail log;
+        EXPECT_TRUE(Check(javaExe, "1.5", "1.9").accepted);
+        ExpectLoggedInOrder(log.Text(),
+                            {"checkJavaExe (" + javaExe + ", [out], 1.5, 1.9, 0)", "file exists",
+                             "Exit Code 0", "Java version: 1.8.0_40",
+                             "got version from execution 1.8.0_40", "checkJavaExe returning 1"});
+    }
+    {
+        search_test::LogTail log;
+        EXPECT_FALSE(Check(normalised, "1.9", "").accepted);
+        ExpectLoggedInOrder(log.Text(),
+                            {"checkJavaExe (" + normalised + ", [out], 1.9, , 0)", "file exists",
+                             "got version from registry 1.8.0_40", "checkJavaExe returning 0"});
+        EXPECT_FALSE(log.Contains("Exit Code"));
+    }
+    {
+        search_test::LogTail log;
+        EXPECT_FALSE(Check(work_ + "\\missing\\java.exe").accepted);
+        ExpectLoggedInOrder(log.Text(), {"file doesn't exist", "checkJavaExe returning 0"});
+    }
 }
 
 TEST_F(JavaExeTest, CachedVersionIsTestedAgainstTheBounds) {
@@ -350,12 +390,14 @@ TEST_F(JavaExeTest, HangingRuntimeIsTerminatedAndNotCached) {
     const std::string key = CacheKey(javaExe);
 
     char version[kBuffer] = "stale";
+    search_test::LogTail log;
     const DWORD start = GetTickCount();
     EXPECT_FALSE(QueryJavaVersionWithin(javaExe.c_str(), Stamp(javaExe), version, 500));
     EXPECT_LT(GetTickCount() - start, 15000u);
     EXPECT_STREQ(version, "");
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key));
     EXPECT_EQ(Runs(home), 1u);
+    ExpectLoggedInOrder(log.Text(), {"Exit Code 259", "Terminating process"});
     // TearDown checks that the banner file is gone although the child held it open.
 }
 
@@ -368,7 +410,10 @@ TEST_F(JavaExeTest, MissingFileOrUnstartableProgramIsRejected) {
     const std::string fake = work_ + "\\fake\\bin\\java.exe";
     ASSERT_TRUE(standin_home::WriteFileBytes(fake, "not a program"));
     const std::string key = CacheKey(fake);
+    search_test::LogTail log;
     EXPECT_FALSE(Check(fake).accepted);
+    ExpectLoggedInOrder(log.Text(), {"Could not create process ", " -version > ", "(error ",
+                                     "couldn't get version", "checkJavaExe returning 0"});
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key));
 }
 
