@@ -110,6 +110,51 @@ def test_quiet_run_with_installed_runtime_ends_with_0(
     assert "Loading of JVM-DLL successful" in read_log(win_temp)
 
 
+def test_quiet_run_with_unattended_download_does_not_abort(
+    wine, win_temp, tmp_path, make_installer
+):
+    # 157 = 1: a quiet run without a runtime downloads one instead of giving up. The URL
+    # points at a closed local port, so a real download fails at once.
+    toml = """
+[entries]
+2001 = "i"
+107 = "0"
+150 = "http://127.0.0.1:9/jre.tar.gz"
+157 = "1"
+"""
+    exe = make_installer(tmp_path / "installer", toml)
+
+    result = wine.run(exe, ["-q"], env=KEEP_LOG, timeout=60)
+
+    lines = result.stdout.splitlines()
+    assert lines[:1] == ["No JRE found. Trying to download."], result.stdout
+    assert ABORT_LINE not in lines
+    assert result.returncode != 83
+    assert "ERROR: No JRE found" not in read_log(win_temp)
+
+
+@pytest.mark.parametrize("dialog_on_demand", ["0", "1"])
+def test_quiet_splash_run_stays_quiet_but_not_quiet_dispatch(
+    wine, win_temp, tmp_path, make_installer, dialog_on_demand
+):
+    toml = """
+[entries]
+2001 = "i"
+107 = "1"
+155 = "%s"
+""" % dialog_on_demand
+    exe = make_installer(tmp_path / "installer", toml)
+
+    result = wine.run(exe, ["-q", "-splash"], env=KEEP_LOG, timeout=60)
+
+    # Still quiet: no question is asked and the run without a runtime ends with 83.
+    assert result.returncode == 83, result.stdout + result.stderr
+    assert result.stdout.splitlines() == [ABORT_LINE]
+    lines = read_log(win_temp)
+    assert "Quiet installer." not in lines
+    assert_in_order(lines, "Init done", "Starting work", "ERROR: No JRE found")
+
+
 # An included runtime archive that is never opened in these runs.
 INCLUDED_JRE_TOML = """
 [entries]
