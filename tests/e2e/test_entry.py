@@ -280,8 +280,11 @@ def test_interactive_log_switch_offers_explorer(
     assert result.returncode == 0, result.stdout
     (log,) = log_files(win_temp)
     assert "prompt caption: " + caption in result.stdout
-    assert "prompt text: The following log file will be created:" in result.stdout
-    assert winpath(log) in result.stdout
+    expected = (
+        "prompt text: The following log file will be created:\n\n%s\n\n"
+        "Do you want to open an Explorer window?" % winpath(log)
+    )
+    assert expected in result.stdout.replace("\r\n", "\n"), result.stdout
 
 
 def test_language_restart_reuses_current_directory(wine, win_temp, tmp_path, make_installer):
