@@ -67,8 +67,9 @@ for name in TEMP TMP; do
 done
 
 section "run: demo-setup.exe ${DEMO_ARGS[*]} (German user interface language)"
-# Under Wine the user's locale and UI language follow the Linux locale variables.
-LC_ALL=de_DE.UTF-8 timeout -k 5 120 scripts/wine-run "$INSTALLER" "${DEMO_ARGS[@]}" \
+# Under Wine the user's locale and UI language follow the Linux locale variables. The
+# variable is handed to wine alone: bash would warn about a locale the host lacks.
+(source scripts/wine-env.sh && exec timeout -k 5 120 env LC_ALL=de_DE.UTF-8 wine "$INSTALLER" "${DEMO_ARGS[@]}") \
   </dev/null >"$DEMO_DIR/stdout.txt" 2>"$DEMO_DIR/stderr.txt"
 exit_code=$?
 echo "exit code: $exit_code$([ $exit_code = 124 ] && echo ' (timed out)')"
