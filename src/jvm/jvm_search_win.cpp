@@ -13,7 +13,9 @@
 #include "diag/log.h"
 #include "jre/pack200.h"
 #include "jvm/java_exe.h"
+#include "jvm/jvm_cache.h"
 #include "jvm/jvm_search.h"
+#include "jvm/registry_key_win.h"
 #include "jvm/version_rules.h"
 #include "launch/expand.h"
 
@@ -23,7 +25,6 @@ namespace {
 
 constexpr const char* kJdkKey = "SOFTWARE\\JavaSoft\\Java Development Kit";
 constexpr const char* kJreKey = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
-constexpr const char* kLocatedJvmsKey = "SOFTWARE\\fernhollow\\tarrow\\locatedjvms\\";
 constexpr const char* kInstallationsKey = "SOFTWARE\\fernhollow\\quillon\\installations";
 constexpr DWORD kCurrentVersionCapacity = 100;
 
@@ -33,21 +34,10 @@ Buffer MakeBuffer() { return Buffer(kSearchBufferSize, '\0'); }
 
 void CopyText(char* out, const char* text) { FormatBounded(out, kSearchBufferSize, "%s", text); }
 
-// An open registry key, closed when it goes out of scope.
+// A registry key opened for reading, with the reads the search needs.
 class RegistryKey {
   public:
-    RegistryKey() = default;
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-    ~RegistryKey() {
-        if (key_ != nullptr) RegCloseKey(key_);
-    }
-
-    bool OpenForReading(HKEY root, const char* path) {
-        if (RegOpenKeyExA(root, path, 0, KEY_READ, &key_) == ERROR_SUCCESS) return true;
-        key_ = nullptr;
-        return false;
-    }
+    bool OpenForReading(HKEY root, const char* path) { return key_.Open(root, path, KEY_READ); }
 
     // Reads a text value into a buffer of `capacity` bytes; the stored bytes need not
     // carry a terminator. A value that does not fit counts as unreadable.
@@ -55,8 +45,8 @@ class RegistryKey {
         DWORD type = 0;
         DWORD size = capacity;
         out[0] = '\0';
-        if (RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &size) !=
-            ERROR_SUCCESS) {
+        if (RegQueryValueExA(key_.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(out),
+                             &size) != ERROR_SUCCESS) {
             out[0] = '\0';
             return false;
         }
@@ -76,7 +66,7 @@ class RegistryKey {
         for (DWORD index = 0;; ++index) {
             DWORD nameSize = kSearchBufferSize;
             DWORD classSize = kSearchBufferSize;
-            LONG result = RegEnumKeyExA(key_, index, name.data(), &nameSize, nullptr,
+            LONG result = RegEnumKeyExA(key_.Get(), index, name.data(), &nameSize, nullptr,
                                         keyClass.data(), &classSize, nullptr);
             if (result == ERROR_MORE_DATA) continue;
             if (result != ERROR_SUCCESS) break;
@@ -86,7 +76,7 @@ class RegistryKey {
     }
 
   private:
-    HKEY key_ = nullptr;
+    OwnedRegistryKey key_;
 };
 
 HKEY RootOf(RegistryHive hive) {
@@ -217,7 +207,7 @@ bool FindLocatedJvmIn(HKEY root, char* javaExe, char* version, const char* minim
     std::vector<std::string> names;
     {
         RegistryKey key;
-        if (!key.OpenForReading(root, kLocatedJvmsKey)) return false;
+        if (!key.OpenForReading(root, kLocatedJvmsPrefix)) return false;
         names = key.SubkeyNames();
     }
     bool found = false;
