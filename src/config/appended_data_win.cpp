@@ -160,16 +160,6 @@ int64_t CurrentPosition(HANDLE file) {
     return position.QuadPart;
 }
 
-// "-q" and "-c" turn error boxes off, but the entry point applies them only after the
-// configuration is loaded. An unattended run must not stop at a message box because its
-// own block is damaged, so the reader honours them for its own fatal errors.
-bool UnattendedSwitchGiven(const std::vector<std::u16string>& arguments) {
-    for (const std::u16string& argument : arguments) {
-        if (argument == u"-q" || argument == u"-c") return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 // ---- ModuleFile ----
@@ -289,7 +279,6 @@ std::u16string readWString(void* file) {
 // ---- Configuration ----
 
 int LoadLauncherConfig(const std::vector<std::u16string>& arguments) {
-    if (UnattendedSwitchGiven(arguments)) errorDialogs = false;
     ModuleFile file = OpenOwnModule();
     SeekAppendedData(file.get());
 

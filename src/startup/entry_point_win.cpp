@@ -230,6 +230,7 @@ int RunEntryPoint(void* instance, const char* commandTail) {
     LauncherTempDir[0] = 0;
     // Before the first log line: the log decides at that line whether to keep its file.
     if (TakeLogSwitch(arguments)) logFileRequested = true;
+    if (HasUnattendedSwitch(arguments)) errorDialogs = false;
     LoadLauncherConfig(arguments);
     moduleInstance = instance;
     ReadLauncherKind();

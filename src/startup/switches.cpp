@@ -34,6 +34,13 @@ bool TakeLogSwitch(std::vector<std::u16string>& arguments) {
     return false;
 }
 
+bool HasUnattendedSwitch(const std::vector<std::u16string>& arguments) {
+    for (const std::u16string& argument : arguments) {
+        if (argument == u"-q" || argument == u"-c") return true;
+    }
+    return false;
+}
+
 SwitchWalkResult WalkSwitches(const std::vector<std::u16string>& arguments,
                               StartupSwitches& switches,
                               const std::function<bool()>& attachConsole) {

@@ -17,6 +17,11 @@ bool IsLanguageRestartTail(const char* tail);
 // Only element 1 counts: the switch must be the first argument after the program path.
 bool TakeLogSwitch(std::vector<std::u16string>& arguments);
 
+// Whether "-q" or "-c" is anywhere in the list. Both turn error boxes off; the entry point
+// applies that before the configuration is read, so that an unattended run never stops at a
+// message box because its own block is damaged.
+bool HasUnattendedSwitch(const std::vector<std::u16string>& arguments);
+
 // Flags touched by the switch walk; callers seed them with the current process-wide values.
 struct StartupSwitches {
     bool quietMode = false;

@@ -66,6 +66,13 @@ StartupSwitches Walk(std::vector<std::u16string> arguments, ConsoleScript& conso
     return switches;
 }
 
+TEST(UnattendedSwitch, QuietOrConsoleAnywhereExactly) {
+    using Args = std::vector<std::u16string>;
+    EXPECT_TRUE(HasUnattendedSwitch(Args{u"setup.exe", u"-q"}));
+    EXPECT_TRUE(HasUnattendedSwitch(Args{u"setup.exe", u"x", u"-c"}));
+    EXPECT_FALSE(HasUnattendedSwitch(Args{u"setup.exe", u"-Q", u"-console", u"-q "}));
+}
+
 TEST(SwitchWalk, EachSwitchSetsItsFlags) {
     ConsoleScript console;
     StartupSwitches none = Walk({u"setup.exe", u"-Dx=1", u"arg"}, console);
