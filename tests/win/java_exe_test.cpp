@@ -25,30 +25,8 @@ namespace {
 
 constexpr std::size_t kBuffer = 8192;
 
-std::string ExeDirectory() {
-    char exe[MAX_PATH * 2];
-    DWORD length = GetModuleFileNameA(nullptr, exe, sizeof exe);
-    return standin_home::Directory(std::string(exe, length));
-}
-
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string child = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(child);
-            } else {
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path.c_str());
-}
+using search_test::ExeDirectory;
+using search_test::RemoveTree;
 
 std::string Normalised(const std::string& path) {
     std::vector<char> out(kBuffer, '\0');

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "diag/log.h"
+#include "scratch_tree.h"
 
 namespace search_test {
+
+using scratch_tree::RemoveTree;
 
 inline std::string Lower(std::string text) {
     if (!text.empty()) CharLowerBuffA(&text[0], static_cast<DWORD>(text.size()));
@@ -34,26 +37,6 @@ inline std::string ExeDirectory() {
     DWORD length = GetModuleFileNameA(nullptr, exe, sizeof exe);
     std::string path(exe, length);
     return path.substr(0, path.find_last_of('\\'));
-}
-
-inline void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string child = path + "\\" + name;
-            SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(child);
-            } else {
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path.c_str());
 }
 
 // A fresh directory "<exe dir>\<name>", removed with its content.

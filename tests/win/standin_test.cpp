@@ -9,31 +9,14 @@
 #include <vector>
 
 #include "jvm/jni_abi.h"
+#include "scratch_tree.h"
 #include "standin_home.h"
 
 namespace {
 
 using namespace qln;
+using scratch_tree::RemoveTree;
 using standin_home::HomeOptions;
-
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = entry.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string child = path + "\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(child);
-            } else {
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path.c_str());
-}
 
 class StandinTest : public ::testing::Test {
   protected:
