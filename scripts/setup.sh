@@ -12,6 +12,10 @@ PACKAGES=(
   libtomlplusplus-dev
   wine wine32:i386 xvfb xauth
   python3 python3-pytest osslsigncode openssl file
+  openjdk-17-jdk-headless
+  libcli11-dev
+  libarchive-tools
+  imagemagick x11-apps
 )
 
 missing=()
