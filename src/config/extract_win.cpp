@@ -14,6 +14,7 @@
 #include "config/win_handle.h"
 #include "diag/errors.h"
 #include "diag/log.h"
+#include "util/exit_codes.h"
 
 namespace qln {
 
@@ -21,8 +22,6 @@ namespace {
 
 constexpr DWORD kExtractChunkSize = 8192;
 constexpr unsigned char kContentMask = 0x88;
-
-enum ExtractResult { kExtractOk = 0, kExtractReadFailed = 1, kExtractWriteFailed = 2 };
 
 // Undoes the 0x88 masking of stored file contents; word-wise, the byte loop of a size-
 // optimised build is the slowest part of extraction.
@@ -55,14 +54,14 @@ bool WriteWholeChunk(HANDLE target, const unsigned char* data, DWORD size) {
 }
 
 // Reads one record (64-bit size, then the masked content) and writes it to targetPath.
-int ExtractOneFile(HANDLE source, const char* targetPath) {
+ExtractResult ExtractOneFile(HANDLE source, const char* targetPath) {
     int64_t size = readLong(source);
     LogMessage("extracting %s (size: %I64d)", targetPath, size);
-    if (size <= 0) return kExtractOk;
+    if (size <= 0) return ExtractResult::kOk;
 
     UniqueHandle target(CreateFileA(targetPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!target.Valid()) FatalConfigError(kErrInternal, "11");
+    if (!target.Valid()) FatalConfigError(kErrInternal, kInternalIncludedFileNotCreated);
 
     std::vector<unsigned char> chunk(kExtractChunkSize);
     int64_t done = 0;
@@ -74,13 +73,13 @@ int ExtractOneFile(HANDLE source, const char* targetPath) {
         if (!ReadFile(source, chunk.data(), wanted, &got, nullptr) || got == 0) {
             LogError("ReadFile failed %d %d %I64d", static_cast<int>(got),
                      static_cast<int>(GetLastError()), done);
-            return kExtractReadFailed;
+            return ExtractResult::kReadFailed;
         }
         UnmaskChunk(chunk.data(), got);
-        if (!WriteWholeChunk(target.Get(), chunk.data(), got)) return kExtractWriteFailed;
+        if (!WriteWholeChunk(target.Get(), chunk.data(), got)) return ExtractResult::kWriteFailed;
         done += got;
     }
-    return kExtractOk;
+    return ExtractResult::kOk;
 }
 
 // Creates the one directory level that a name such as "lib\x.jar" needs.
@@ -112,13 +111,13 @@ int64_t CurrentPosition(HANDLE file) {
 
 }  // namespace
 
-int ExtractIncludedFiles(bool createDirectory) {
+ExtractResult ExtractIncludedFiles(bool createDirectory) {
     LogMessage("extracting files");
     int count = GetConfigInt(kCfgIncludedFileCount);
     LogMessage("Included files: %d", count);
     if (count == 0) {
         if (createDirectory) LauncherTempDir[0] = 0;
-        return kExtractOk;
+        return ExtractResult::kOk;
     }
     if (createDirectory) CreateLauncherTempDir();
 
@@ -134,11 +133,11 @@ int ExtractIncludedFiles(bool createDirectory) {
             std::snprintf(target.data(), target.size(), "%s\\%s", LauncherTempDir, name.c_str());
         // A cut-off target would be a different file: treat it as one that cannot be created.
         if (length < 0 || length >= static_cast<int>(target.size())) {
-            FatalConfigError(kErrInternal, "11");
+            FatalConfigError(kErrInternal, kInternalIncludedFileNotCreated);
         }
         CreateFirstDirectoryLevel(target.data(), name.c_str());
-        int result = ExtractOneFile(source, target.data());
-        if (result != kExtractOk) {
+        ExtractResult result = ExtractOneFile(source, target.data());
+        if (result != ExtractResult::kOk) {
             LogError("Failed to extract %s", target.data());
             return result;
         }
@@ -146,7 +145,7 @@ int ExtractIncludedFiles(bool createDirectory) {
     unextractedPosition = static_cast<uint32_t>(CurrentPosition(source));
     file.Close();
     LogMessage("extracting files done");
-    return kExtractOk;
+    return ExtractResult::kOk;
 }
 
 }  // namespace qln

@@ -14,6 +14,7 @@
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "startup/mode_flags.h"
+#include "util/exit_codes.h"
 
 namespace qln {
 
@@ -37,7 +38,7 @@ uint32_t ChecksumCoveredRegion(HANDLE file, int64_t length, HWND window) {
         if (!ReadFile(file, chunk.data(), wanted, &got, nullptr) || got == 0) {
             LogError("check ReadFile failed %d %d %I64d", static_cast<int>(got),
                      static_cast<int>(GetLastError()), done);
-            FatalConfigError(kErrInternal, "34");
+            FatalConfigError(kErrInternal, kInternalIntegrityReadFailed);
         }
         crc = crc32(crc, chunk.data(), got);
         done += got;
@@ -61,7 +62,7 @@ uint32_t ChecksumCoveredRegion(HANDLE file, int64_t length, HWND window) {
     GetLocalizedMessage(kMsgCaption, caption.data(), caption.size());
     MessageBoxW(window, reinterpret_cast<const wchar_t*>(text.data()),
                 reinterpret_cast<const wchar_t*>(caption.data()), MB_ICONERROR);
-    FatalExit(1);
+    FatalExit(kExitFatalError);
 }
 
 }  // namespace

@@ -10,9 +10,11 @@ extern char LauncherTempDir[8192];
 // File offset just after the last extracted file; 0 until extraction ran.
 extern uint32_t unextractedPosition;
 
-void VerifyIntegrity(void* window);              // returns only when the check passed
-void CreateLauncherTempDir();                    // sets LauncherTempDir or ends the process
-int ExtractIncludedFiles(bool createDirectory);  // 0 ok, 1 read failure, 2 write failure
+void VerifyIntegrity(void* window);  // returns only when the check passed
+void CreateLauncherTempDir();        // sets LauncherTempDir or ends the process
+// Outcome of ExtractIncludedFiles; a write failure is reported to the user as a full disk.
+enum class ExtractResult { kOk, kReadFailed, kWriteFailed };
+ExtractResult ExtractIncludedFiles(bool createDirectory);
 void EmptyDirectory(const char* path, bool recurse);
 void FindTempPath(char* buffer);      // 8192 bytes
 void MakeTempFileName(char* buffer);  // 8192 bytes

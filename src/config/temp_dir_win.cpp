@@ -14,6 +14,7 @@
 #include "config/win_handle.h"
 #include "diag/errors.h"
 #include "diag/log.h"
+#include "util/exit_codes.h"
 
 namespace qln {
 
@@ -142,7 +143,7 @@ void CreateLauncherTempDir() {
         LogMessage("Could not create dir (%d)", static_cast<int>(GetLastError()));
     }
     LauncherTempDir[0] = 0;
-    FatalConfigError(kErrInternal, "7");
+    FatalConfigError(kErrInternal, kInternalTempDirNotCreated);
 }
 
 void EmptyDirectory(const char* path, bool recurse) {

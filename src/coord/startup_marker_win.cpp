@@ -1,5 +1,7 @@
 // Placeholder until the registry markers and the watcher are built: no marker is ever
-// stored, so the previous run always counts as successful.
+// stored, so the previous run always counts as successful. A seam that is not built yet
+// fails loudly; these only leave out a guard and fake no work of the run, so they log
+// that and let the run go on.
 #include "coord/startup_marker.h"
 #include "diag/log.h"
 

@@ -11,6 +11,7 @@ void ShowErrorW(const wchar_t* text);
 // Narrow configuration text `id` with its first "{0}" replaced by `argument` (may be null).
 void ShowConfigError(int id, const char* argument);
 
+// code: one of the exit codes of util/exit_codes.h.
 [[noreturn]] void FatalExit(int code);
 [[noreturn]] void FatalError(const char* text);
 [[noreturn]] void FatalErrorW(int messageId);

@@ -11,6 +11,7 @@
 #include "diag/log.h"
 #include "diag/log_capture.h"
 #include "diag/placeholder.h"
+#include "util/exit_codes.h"
 
 namespace qln {
 
@@ -91,7 +92,7 @@ void FatalExit(int code) {
 
 void FatalError(const char* text) {
     ShowError(text);
-    FatalExit(1);
+    FatalExit(kExitFatalError);
 }
 
 void FatalErrorW(int messageId) {
@@ -100,12 +101,12 @@ void FatalErrorW(int messageId) {
     std::u16string wide(message);
     std::wstring converted(wide.begin(), wide.end());
     ShowErrorW(converted.c_str());
-    FatalExit(1);
+    FatalExit(kExitFatalError);
 }
 
 void FatalConfigError(int id, const char* argument) {
     ShowConfigError(id, argument);
-    FatalExit(1);
+    FatalExit(kExitFatalError);
 }
 
 }  // namespace qln

@@ -14,6 +14,7 @@
 #include "diag/log.h"
 #include "diag/placeholder.h"
 #include "startup/mode_flags.h"
+#include "util/exit_codes.h"
 
 namespace qln {
 
@@ -156,19 +157,19 @@ void FatalExit(int code) {
 
 void FatalError(const char* text) {
     ShowError(text);
-    FatalExit(1);
+    FatalExit(kExitFatalError);
 }
 
 void FatalErrorW(int messageId) {
     std::u16string message(kBufferSize, u'\0');
     GetLocalizedMessage(messageId, &message[0], kBufferSize);
     ShowErrorW(reinterpret_cast<const wchar_t*>(message.c_str()));
-    FatalExit(1);
+    FatalExit(kExitFatalError);
 }
 
 void FatalConfigError(int id, const char* argument) {
     ShowConfigError(id, argument);
-    FatalExit(1);
+    FatalExit(kExitFatalError);
 }
 
 }  // namespace qln

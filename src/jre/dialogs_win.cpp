@@ -1,4 +1,6 @@
-// Placeholder until the dialog resources are built: the work runs without a window.
+// Placeholder until the dialog resources are built: the work runs without a window. A seam
+// that is not built yet fails loudly; this one still runs the real work (which fails loudly
+// itself where it is missing), it only shows no progress.
 #include "config/launcher_config.h"
 #include "diag/log.h"
 #include "jre/dialogs.h"

@@ -13,6 +13,7 @@
 #include "diag/log.h"
 #include "jre/pack200.h"
 #include "jre/pack200_paths.h"
+#include "util/exit_codes.h"
 
 namespace qln {
 
@@ -67,7 +68,7 @@ void UnpackPackFile(const char* runtimeHome, const char* packPath) {
     LogMessage("%s", commandLine.c_str());
     if (!RunHidden(program, commandLine)) {
         LogMessage("could not create unpack process");
-        FatalConfigError(kErrInternal, "20");
+        FatalConfigError(kErrInternal, kInternalUnpackToolNotStarted);
     }
     // The tool may already have removed the pack file itself.
     if (!DeleteFileA(packPath) && GetLastError() != ERROR_FILE_NOT_FOUND) {

@@ -23,6 +23,7 @@
 #include "startup/launch_sequence.h"
 #include "startup/mode_flags.h"
 #include "startup/switches.h"
+#include "util/exit_codes.h"
 
 namespace qln {
 
@@ -141,7 +142,7 @@ void ApplySwitches(const std::vector<std::u16string>& arguments) {
     manualJre = switches.manualJre;
     if (result == SwitchWalkResult::kNoConsole) {
         MessageBoxA(nullptr, "Error: Could not allocate console.", "quillon", MB_OK);
-        FatalExit(1);
+        FatalExit(kExitFatalError);
     }
     splashRequested = switches.splash;
 }

@@ -26,6 +26,7 @@
 #include "startup/command_line.h"
 #include "startup/launch_rules.h"
 #include "startup/mode_flags.h"
+#include "util/exit_codes.h"
 
 namespace qln {
 
@@ -33,7 +34,6 @@ namespace {
 
 constexpr int kProgressBarControl = 1001;  // control id in dialog resource 103
 constexpr int kProgressRange = 400;
-constexpr int kExitNoRuntime = 83;
 
 void StartProgressBar(HWND window) {
     SendDlgItemMessageA(window, kProgressBarControl, PBM_SETPOS, 1, 0);
@@ -54,15 +54,16 @@ void EnterTempDir() {
 }
 
 // Tells the user why extraction failed (unless quiet) and ends the process.
-[[noreturn]] void FailExtraction(HWND window, int result) {
+[[noreturn]] void FailExtraction(HWND window, ExtractResult result) {
     if (!quietMode) {
         static wchar_t caption[kConfigBufferSize];
         static wchar_t text[kConfigBufferSize];
         GetLocalizedMessage(kMsgCaption, caption);
-        GetLocalizedMessage(result == 2 ? kMsgDiskSpace : kMsgCorrupted, text);
+        GetLocalizedMessage(result == ExtractResult::kWriteFailed ? kMsgDiskSpace : kMsgCorrupted,
+                            text);
         MessageBoxW(window, text, caption, MB_ICONERROR);
     }
-    FatalExit(1);
+    FatalExit(kExitFatalError);
 }
 
 void PrepareTempDirAndFiles(HWND window) {
@@ -74,8 +75,8 @@ void PrepareTempDirAndFiles(HWND window) {
     CreateLauncherTempDir();
     AddNativeLibraryPath();
     EnterTempDir();
-    int result = ExtractIncludedFiles(false);
-    if (result != 0) FailExtraction(window, result);
+    ExtractResult result = ExtractIncludedFiles(false);
+    if (result != ExtractResult::kOk) FailExtraction(window, result);
 }
 
 // Full path of `name` in the current directory; "" when it does not fit.
