@@ -3,7 +3,21 @@
 
 namespace qln {
 
-// Returns only in the first instance; a second instance ends the process with code 0.
+// Name of the instance semaphore, handed to the Java side; null until SingleInstanceCheck
+// has run (and in a language restart, which skips the check). Never freed.
+extern const char* instanceSemaphoreName;
+
+// Returns only in the first instance. A second instance brings the first one's visible
+// windows forward and ends the process with code 0.
 void SingleInstanceCheck();
+
+// Registry record of the first instance's process id, under
+// HKEY_CURRENT_USER "SOFTWARE\fernhollow\tarrow\pids\", value name: the normalised path.
+// Whether the key was created and the value written.
+bool RecordInstancePid(const char* normalisedPath);
+unsigned long ReadInstancePid(const char* normalisedPath);
+// Activates every visible top-level window of the process (restoring minimised ones first
+// when restoreMinimised is set).
+void ActivateInstanceWindows(unsigned long processId, bool restoreMinimised);
 
 }  // namespace qln

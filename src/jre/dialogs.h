@@ -1,12 +1,73 @@
-// The launcher's dialogs: window class and the modal progress dialog.
+// The launcher's dialogs: the progress dialog (resource 103) with its worker thread, the
+// question dialog (resource 104) shown when no runtime was found, the file dialog that
+// picks a java.exe, and the helpers they share. Window handles are HWNDs kept as void*.
 #pragma once
+
+#include <atomic>
+#include <string>
 
 namespace qln {
 
-// Registers "MyDialogClass" for the dialog templates; the result is not examined.
+// The work a progress dialog's worker thread runs with the dialog's window; its result is
+// only logged. RunLaunchSequence and OfferJreDownload have this form.
+using DialogWork = int (*)(void* window);
+
+// Registers "MyDialogClass" (the progress dialog's class); the result is not examined.
 void RegisterDialogClass();
-// Shows the progress dialog modally (no owner) and returns when it ends. Its worker runs
-// OfferJreDownload when configuration id 155 is set, otherwise RunLaunchSequence.
-void ShowProgressDialog();
+
+// Shows the progress dialog modally without owner; its initialisation starts a worker
+// thread running work(dialog window). Returns the dialog's result: IDCANCEL (2) or IDOK
+// (1) when the user cancelled, 0 when the work ended it (EndProgressDialog) or finished.
+int ShowProgressDialog(DialogWork work);
+// Ends the progress dialog with result; callable from any thread (the dialog's own
+// thread carries it out).
+void EndProgressDialog(void* dialog, int result);
+
+// Shows the question dialog modally (owner: the progress dialog or none). Returns 1004
+// (Download chosen) or 1005 (a runtime was located and loaded); Cancel clears the
+// start-up markers and ends the process with code 1. Without downloadOffered the text
+// asks only for a runtime to locate and the Download button is hidden.
+int ShowQuestionDialog(void* owner, bool downloadOffered);
+
+// Lets the user pick a java.exe (title message 20004) and loads its runtime with error
+// boxes on; remembers it under "locatedjvms" on success. Returns whether it was loaded.
+bool LocateJavaExe(void* owner);
+
+// Moves the window to the centre of its parent (the desktop when it has none).
+void CenterWindow(void* window);
+// Set UTF-16 texts through SetWindowTextW / SetDlgItemTextW, or their ANSI forms after a
+// conversion to the ANSI code page where the wide functions do not exist.
+void SetWindowTextWide(void* window, const char16_t* text);
+void SetDlgItemTextWide(void* dialog, int controlId, const char16_t* text);
+// The text of a progress-dialog control from the message table (20001, 20007, 20009...).
+void SetDlgItemMessage(void* dialog, int controlId, int messageId);
+// Shows or hides the download status line (control 1002) of the progress dialog.
+void ShowStatusLine(void* dialog, bool visible);
+// Moves the progress bar (control 1001) of the dialog; a null dialog is ignored.
+void SetProgressPosition(void* dialog, int position);
+
+// Moves the bar through the unpack band (200..300) while a packed runtime is unpacked:
+// one step of 10 every extractMillis / 10 ms, started at above-normal priority. Stop()
+// (or the destructor) ends the animation at once and waits for its thread.
+class UnpackProgressAnimation {
+  public:
+    UnpackProgressAnimation(void* dialog, unsigned long extractMillis);
+    ~UnpackProgressAnimation();
+    UnpackProgressAnimation(const UnpackProgressAnimation&) = delete;
+    UnpackProgressAnimation& operator=(const UnpackProgressAnimation&) = delete;
+    void Stop();
+
+    // Read by UnpackProgressThread.
+    void* const dialog;
+    const unsigned long extractMillis;
+    std::atomic<bool> done{false};
+    void* const doneEvent;  // signalled by Stop(), so a long step pause ends at once
+
+  private:
+    void* thread_ = nullptr;
+};
+
+// Thread procedure (CreateThread form); argument: the UnpackProgressAnimation. Returns 0.
+unsigned long __stdcall UnpackProgressThread(void* animation);
 
 }  // namespace qln

@@ -1,16 +1,44 @@
-// Placeholder until the download is built. A seam that is not built yet fails loudly: it
-// ends the run with a message and a failing exit code, and never reports success.
+// The offer of a runtime when none was found: download at once (configuration id 157) or
+// ask the user (question dialog: Download, Locate, Cancel).
+#include <vector>
+
+#include "config/launcher_config.h"
 #include "diag/errors.h"
 #include "diag/log.h"
+#include "jre/dialogs.h"
 #include "jre/download.h"
+#include "res/resource.h"
+#include "startup/mode_flags.h"
 
 namespace qln {
 
-int OfferJreDownload(void* window) {
-    LogError("JRE download not available");
+namespace {
+
+// The transfer itself is not built yet: a download must never look successful.
+void DownloadJre(void* dialog, const char* url) {
+    LogError("JRE download not built (%s)", url);
     FatalError(
         "No Java runtime was found, and this launcher cannot download one yet (the download "
         "is not built).");
+}
+
+}  // namespace
+
+int OfferJreDownload(void* dialog) {
+    std::vector<char> url(kConfigBufferSize);
+    GetConfigString(kCfgDownloadUrl, url.data(), url.size());
+    bool downloadUrlConfigured = url[0] != 0;
+    LogMessage("Download location: %s", url.data());
+    bool download = GetConfigInt(kCfgUnattendedDownload) != 0 ||
+                    ShowQuestionDialog(dialog, downloadUrlConfigured) == IDC_DOWNLOAD_BUTTON;
+    if (download) {
+        LogMessage("Downloading JRE");
+        DownloadJre(dialog, url.data());
+        LogMessage("Done");
+        jreIncluded = true;
+    }
+    if (dialog != nullptr && GetConfigInt(kCfgDialogOnDemand) != 0) EndProgressDialog(dialog, 0);
+    return 0;
 }
 
 }  // namespace qln

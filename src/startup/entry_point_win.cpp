@@ -169,7 +169,7 @@ void DispatchLaunch() {
             break;
         case Dispatch::kProgressDialog:
             RegisterDialogClass();
-            ShowProgressDialog();
+            ShowProgressDialog(RunLaunchSequence);
             break;
     }
 }

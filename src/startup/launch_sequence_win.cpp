@@ -123,8 +123,8 @@ void ObtainRuntimeWithoutIncludedJre(HWND window) {
     if (hasWindow) {
         OfferJreDownload(window);
     } else {
-        // Configuration id 155 is set on this road, so the dialog offers the download.
-        ShowProgressDialog();
+        // Configuration id 155 is set on this road: the dialog exists only for the offer.
+        ShowProgressDialog(OfferJreDownload);
     }
 }
 

@@ -31,5 +31,9 @@ constexpr const char kInternalFirstRunMethodMissing[] = "15";
 constexpr const char kInternalUnpackToolNotStarted[] = "20";
 // A read failed during the integrity check of the appended block.
 constexpr const char kInternalIntegrityReadFailed[] = "34";
+// A dialog template of the executable could not be shown (progress or question dialog).
+constexpr const char kInternalDialogNotShown[] = "40";
+// The progress dialog's worker thread could not be started.
+constexpr const char kInternalDialogWorkerNotStarted[] = "41";
 
 }  // namespace qln

@@ -87,3 +87,22 @@ def click_ok_exe(tmp_path_factory):
     if exe is None:
         pytest.skip("mingw compiler not available for the dialog driver")
     return exe
+
+
+@pytest.fixture(scope="session")
+def ui(wine, tmp_path_factory):
+    """tools/ui_driver.c: finds the launcher's windows, reads their texts, presses buttons."""
+    from ui import make_driver
+
+    driver = make_driver(wine, tmp_path_factory.mktemp("uitools"))
+    if driver is None:
+        pytest.fail("mingw compiler not available for the UI driver")
+    return driver
+
+
+@pytest.fixture(scope="session")
+def screenshot_dir(build_win32):
+    """Screenshots of the dialogs are kept as test artifacts under the build root."""
+    directory = build_win32.parent / "screenshots"
+    directory.mkdir(parents=True, exist_ok=True)
+    return directory

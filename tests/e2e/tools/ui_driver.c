@@ -16,6 +16,8 @@
  *   filename PATH        prints, then types PATH into the first visible edit field and
  *                        presses OK (IDOK): picks a file in a file-open dialog
  *   minimize             prints, then minimises the window
+ *   move X Y             prints, then moves the window's top-left corner to X, Y (for a
+ *                        screenshot of the window it covered)
  *   gone                 waits until no matching window is visible any more (prints nothing)
  *   foreground           prints the window that has the input focus of the session
  *                        (selector ignored; no waiting)
@@ -267,6 +269,11 @@ int main(void) {
     }
     if (wcscmp(command, L"filename") == 0 && positional_count == 1) {
         return type_file_name(window, positional[0]);
+    }
+    if (wcscmp(command, L"move") == 0 && positional_count == 2) {
+        SetWindowPos(window, NULL, _wtoi(positional[0]), _wtoi(positional[1]), 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
     }
     if (wcscmp(command, L"minimize") == 0) {
         ShowWindow(window, SW_MINIMIZE);
