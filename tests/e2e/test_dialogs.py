@@ -2,8 +2,6 @@
 tools/ui_driver.c: their texts, buttons and layout, Locate with a file dialog, Cancel.
 Screenshots of both dialogs are saved under <build root>/screenshots."""
 
-import shutil
-
 import pytest
 
 from harness import winpath
@@ -27,7 +25,10 @@ LOCATED_KEY = r"SOFTWARE\fernhollow\tarrow\locatedjvms"
 MARKER_KEY = r"HKCU\SOFTWARE\fernhollow\tarrow"
 
 CAPTION = "quillon Wizard"
-PREPARING = "Demo App is preparing the quillon Wizard which will guide you through the rest of the setup process."
+PREPARING = (
+    "Demo App is preparing the quillon Wizard which will guide you through the rest of the "
+    "setup process."
+)
 WITH_DOWNLOAD = (
     "The quillon wizard could not find a Java(TM) Runtime Environment on your system. "
     "You can locate or download a suitable 32-bit JRE."
@@ -111,3 +112,124 @@ def test_progress_and_question_dialogs_render_their_texts(
 
     assert result.returncode == 1
     assert "Canceled installer" in read_log(win_temp)
+
+
+@pytest.mark.parametrize(
+    "url, minimum, maximum, text",
+    [
+        ("http://127.0.0.1:9/jre.tar.gz", "", "", WITH_DOWNLOAD),
+        ("", "1.5", "", LOCATE_ONLY + " (minimum version: 1.5)"),
+        ("http://127.0.0.1:9/jre.tar.gz", "", "1.8", WITH_DOWNLOAD + " (maximum version: 1.8)"),
+        (
+            "",
+            "1.5",
+            "1.8.0_202",
+            LOCATE_ONLY + " (minimum version: 1.5, maximum version: 1.8.0_202)",
+        ),
+    ],
+)
+def test_question_text_follows_download_url_and_bounds(
+    wine,
+    win_temp,
+    tmp_path,
+    make_installer,
+    ui,
+    screenshot_dir,
+    clean_registry,
+    url,
+    minimum,
+    maximum,
+    text,
+):
+    exe = make_installer(
+        tmp_path / "installer", installer_toml(_150=url, _126=minimum, _127=maximum)
+    )
+    run = Background(wine, exe, [], env=KEEP_LOG)
+
+    question = find_question(ui)
+    if minimum and maximum:
+        screenshot(wine, question, screenshot_dir / "question_dialog_locate_only.png")
+    if not url:
+        # Without a download the hidden button (or Enter aimed at it) ends nothing.
+        ui.click(DOWNLOAD_BUTTON, cls=DIALOG_CLASS, exe="setup.exe", control=LOCATE_BUTTON)
+        ui.click(OK_BUTTON, cls=DIALOG_CLASS, exe="setup.exe", control=LOCATE_BUTTON)
+    result = cancel_question(ui, run)
+
+    assert question.text(MAIN_TEXT) == text
+    assert question.control(DOWNLOAD_BUTTON).visible == bool(url)
+    assert result.returncode == 1
+
+
+FILE_DIALOG_TITLE = 'Please choose the file "java.exe" of the JRE'
+NO_JVM_TEXT = (
+    "No JVM could be found on your system.\nPlease define TARROW_JAVA_HOME\nto point to an "
+    "installed 32-bit JDK or JRE or download a JRE from "
+)
+
+
+def locate(ui, java_exe):
+    """Presses Locate and picks java_exe in the file dialog; returns the file dialog."""
+    ui.click(LOCATE_BUTTON, cls=DIALOG_CLASS, exe="setup.exe", control=LOCATE_BUTTON)
+    return ui.pick_file(
+        winpath(java_exe), cls=DIALOG_CLASS, exe="setup.exe", title=FILE_DIALOG_TITLE
+    )
+
+
+def located_key(java_exe):
+    return LOCATED_KEY + "\\" + winpath(java_exe).replace("\\", "/")
+
+
+def located_anywhere(wine, java_exe):
+    return any(
+        wine.reg_query_typed(hive + "\\" + located_key(java_exe), None) is not None
+        for hive in ("HKLM", "HKCU")
+    )
+
+
+def test_locate_loads_and_remembers_the_picked_runtime(
+    wine, win_temp, tmp_path, make_installer, ui, clean_registry
+):
+    from standin import make_java_home
+
+    home = make_java_home(tmp_path / "runtime", "1.8.0_40")
+    exe = make_installer(tmp_path / "installer", installer_toml(_126="1.5"))
+    run = Background(wine, exe, [], env=KEEP_LOG)
+
+    find_question(ui)
+    file_dialog = locate(ui, home / "bin" / "java.exe")
+    gone = ui.gone(cls=DIALOG_CLASS, exe="setup.exe", control=LOCATE_BUTTON, timeout=30)
+    result = run.result()
+
+    assert file_dialog.title == FILE_DIALOG_TITLE
+    assert gone, "the question dialog stayed open"
+    assert located_anywhere(wine, home / "bin" / "java.exe")
+    lines = read_log(win_temp)
+    java = winpath(home / "bin" / "java.exe")
+    assert "Got JRE location %s (java exe: 1)" % java in lines
+    assert "Loading of JVM-DLL successful" in lines
+    assert "Canceled installer" not in lines
+    # Past the runtime choice the run goes on to the JVM start.
+    assert lines.index("Loading of JVM-DLL successful") < len(lines) - 1, lines
+    assert result.returncode in (0, 1), result
+
+
+def test_too_old_pick_keeps_the_question_open(
+    wine, win_temp, tmp_path, make_installer, ui, clean_registry
+):
+    from standin import make_java_home
+
+    home = make_java_home(tmp_path / "runtime", "1.8.0_40")
+    exe = make_installer(tmp_path / "installer", installer_toml(_126="1.9"))
+    run = Background(wine, exe, [], env=KEEP_LOG)
+
+    find_question(ui)
+    locate(ui, home / "bin" / "java.exe")
+    error_box = ui.click(OK_BUTTON, cls=DIALOG_CLASS, exe="setup.exe", control=MESSAGE_TEXT)
+    still_open = find_question(ui, timeout=10)
+    result = cancel_question(ui, run)
+
+    assert error_box.text(MESSAGE_TEXT).startswith(NO_JVM_TEXT), error_box.text(MESSAGE_TEXT)
+    assert still_open.text(MAIN_TEXT).endswith("(minimum version: 1.9)")
+    assert result.returncode == 1
+    assert not located_anywhere(wine, home / "bin" / "java.exe")
+    assert "Provided JVM unusable" in [l.replace("ERROR: ", "") for l in read_log(win_temp)]

@@ -114,13 +114,14 @@ class UiDriver:
         self.exe = exe
 
     @staticmethod
-    def _selector(title=None, cls=None, exe=None, pid=None, control=None):
+    def _selector(title=None, cls=None, exe=None, pid=None, other_than=None, control=None):
         args = []
         for option, value in (
             ("--title", title),
             ("--class", cls),
             ("--exe", exe),
             ("--pid", pid),
+            ("--other-than", other_than),
             ("--control", control),
         ):
             if value is not None:

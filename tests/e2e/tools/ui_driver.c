@@ -8,6 +8,7 @@
  *   --class NAME   window class, exact ("#32770" for message boxes and system dialogs)
  *   --exe NAME     file name of the owning process's image, ignoring case ("setup.exe")
  *   --pid N        Windows process id of the owner
+ *   --other-than N the owner is not process N (the second of two alike windows)
  *   --control ID   the window must have a child control with this id
  *
  * Commands (each first waits up to --timeout seconds, default 30, for a matching window):
@@ -41,6 +42,8 @@ typedef struct {
     const wchar_t* exe;
     DWORD pid;
     int has_pid;
+    DWORD other_than;
+    int has_other_than;
     int control;
     int has_control;
 } Selector;
@@ -85,6 +88,7 @@ static int matches(HWND window, const Selector* selector) {
     GetWindowThreadProcessId(window, &pid);
     if (pid == GetCurrentProcessId()) return 0;
     if (selector->has_pid && pid != selector->pid) return 0;
+    if (selector->has_other_than && pid == selector->other_than) return 0;
     if (selector->title != NULL) {
         GetWindowTextW(window, text, 8192);
         if (wcscmp(text, selector->title) != 0) return 0;
@@ -196,7 +200,7 @@ static int type_file_name(HWND dialog, const wchar_t* path) {
 static int usage(void) {
     fprintf(stderr,
             "usage: ui_driver COMMAND [--title T] [--class C] [--exe NAME] [--pid N] "
-            "[--control ID] [--timeout S] [ARG]\n");
+            "[--other-than N] [--control ID] [--timeout S] [ARG]\n");
     return 1;
 }
 
@@ -225,6 +229,9 @@ int main(void) {
         } else if (wcscmp(option, L"--pid") == 0) {
             selector.pid = (DWORD)_wtoi(value);
             selector.has_pid = 1;
+        } else if (wcscmp(option, L"--other-than") == 0) {
+            selector.other_than = (DWORD)_wtoi(value);
+            selector.has_other_than = 1;
         } else if (wcscmp(option, L"--control") == 0) {
             selector.control = _wtoi(value);
             selector.has_control = 1;
