@@ -16,7 +16,7 @@ namespace {
 
 // The transfer itself is not built yet: a download must never look successful.
 void DownloadJre(void* dialog, const char* url) {
-    LogError("JRE download not built (%s)", url);
+    LogError("JRE download not available");
     FatalError(
         "No Java runtime was found, and this launcher cannot download one yet (the download "
         "is not built).");
