@@ -1,11 +1,14 @@
 // Expansion of arbitrary text with arbitrary environment entries: the text must stay
 // terminated inside its buffer, and whenever nothing had to be skipped the result must
-// equal an unbounded model of the same rules.
+// equal a model of the same rules. The model stops at the first replacement that would
+// not fit (the product skips that one, so the two are no longer comparable): without that
+// bound, values that hold further references grow the model's text exponentially.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "diag/log_capture.h"
 #include "launch/expand.h"
 
 namespace {
@@ -13,14 +16,18 @@ namespace {
 using qln::EnvironmentEntries;
 using qln::ExpansionValues;
 
-// Unbounded model of ReplaceAll; reports whether any intermediate text would not fit.
+// Model of ReplaceAll; sets overflow and stops at the first result that would not fit, so
+// the model's text never grows past capacity plus one value.
 void ModelReplaceAll(std::string& text, const std::string& reference, const std::string& value,
                      std::size_t capacity, bool& overflow) {
-    if (reference.empty()) return;
+    if (reference.empty() || overflow) return;
     std::size_t from = 0;
     for (std::size_t at; (at = text.find(reference, from)) != std::string::npos;) {
         text.replace(at, reference.size(), value);
-        if (text.size() >= capacity) overflow = true;
+        if (text.size() >= capacity) {
+            overflow = true;
+            return;
+        }
         from = at + value.size();
     }
 }
@@ -35,6 +42,9 @@ std::string Upper(std::string s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The host log keeps every line in memory; one input's lines are all a run may hold.
+    qln::ClearCapturedLog();
+
     // Segments separated by NUL: the text, then environment entries.
     std::string input(reinterpret_cast<const char*>(data), size);
     std::size_t end = input.find('\0');
@@ -93,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     for (const auto& row : fixed) ModelReplaceAll(model, row[0], row[1], capacity, overflow);
     for (const std::string& entry : environment) {
+        if (overflow) break;
         const std::size_t separator = entry.empty() ? std::string::npos : entry.find('=', 1);
         if (separator == std::string::npos) continue;
         const std::string reference = "${" + entry.substr(0, separator) + "}";
