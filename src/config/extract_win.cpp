@@ -8,6 +8,7 @@
 
 #include "config/appended_data.h"
 #include "config/config_ids.h"
+#include "config/included_files.h"
 #include "config/launcher_config.h"
 #include "config/paths.h"
 #include "config/temp_dir.h"
@@ -57,7 +58,12 @@ bool WriteWholeChunk(HANDLE target, const unsigned char* data, DWORD size) {
 ExtractResult ExtractOneFile(HANDLE source, const char* targetPath) {
     int64_t size = readLong(source);
     LogMessage("extracting %s (size: %I64d)", targetPath, size);
-    if (size <= 0) return ExtractResult::kOk;
+    // A negative size would make the next record's size come from content bytes.
+    if (size < 0) {
+        LogError("negative file size");
+        return ExtractResult::kReadFailed;
+    }
+    if (size == 0) return ExtractResult::kOk;
 
     UniqueHandle target(CreateFileA(targetPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -95,13 +101,6 @@ void CreateFirstDirectoryLevel(const char* targetPath, const char* name) {
     }
 }
 
-// The included-file names of configuration id 2003.
-std::vector<std::string> IncludedFileNames(int count) {
-    std::vector<char> list(kConfigBufferSize);
-    GetConfigString(kCfgIncludedFileNames, list.data(), list.size());
-    return SplitIncludedFileNames(list.data(), count);
-}
-
 int64_t CurrentPosition(HANDLE file) {
     LARGE_INTEGER zero = {};
     LARGE_INTEGER position = {};
@@ -111,10 +110,24 @@ int64_t CurrentPosition(HANDLE file) {
 
 }  // namespace
 
+bool ReadIncludedFileNames(std::vector<std::string>& names) {
+    std::string problem;
+    if (SelectIncludedFileNames(GetConfigText(kCfgIncludedFileNames),
+                                GetConfigInt(kCfgIncludedFileCount), names, problem)) {
+        return true;
+    }
+    LogError("invalid included file list: %s", problem.c_str());
+    return false;
+}
+
 ExtractResult ExtractIncludedFiles(bool createDirectory) {
     LogMessage("extracting files");
     int count = GetConfigInt(kCfgIncludedFileCount);
     LogMessage("Included files: %d", count);
+    // Every name is checked before anything is created: a name that climbs out of the
+    // directory, or a list cut short, would write other files than the block describes.
+    std::vector<std::string> names;
+    if (!ReadIncludedFileNames(names)) return ExtractResult::kReadFailed;
     if (count == 0) {
         if (createDirectory) LauncherTempDir[0] = 0;
         return ExtractResult::kOk;
@@ -128,7 +141,7 @@ ExtractResult ExtractIncludedFiles(bool createDirectory) {
     SetFilePointerEx(source, offset, nullptr, FILE_BEGIN);
 
     std::vector<char> target(kPathBufferSize);
-    for (const std::string& name : IncludedFileNames(count)) {
+    for (const std::string& name : names) {
         int length =
             std::snprintf(target.data(), target.size(), "%s\\%s", LauncherTempDir, name.c_str());
         // A cut-off target would be a different file: treat it as one that cannot be created.

@@ -9,6 +9,7 @@
 
 #include "config/appended_data.h"
 #include "config/config_ids.h"
+#include "config/included_files.h"
 #include "config/launcher_config.h"
 #include "config/temp_dir.h"
 #include "diag/errors.h"
@@ -54,6 +55,38 @@ uint32_t ChecksumCoveredRegion(HANDLE file, int64_t length, HWND window) {
     return static_cast<uint32_t>(crc);
 }
 
+int64_t FilePosition(HANDLE file) {
+    LARGE_INTEGER zero = {};
+    LARGE_INTEGER position = {};
+    SetFilePointerEx(file, zero, &position, FILE_CURRENT);
+    return position.QuadPart;
+}
+
+void MoveTo(HANDLE file, int64_t offset) {
+    LARGE_INTEGER distance;
+    distance.QuadPart = offset;
+    SetFilePointerEx(file, distance, nullptr, FILE_BEGIN);
+}
+
+// Whether the region that the checksum covers holds the tables and every included file: a
+// length that covers less would leave what is read later unchecked. Walks the size fields
+// of the records and leaves the position where it was.
+bool CoveredRegionHoldsTheFiles(HANDLE file, int64_t length) {
+    const int64_t regionStart = FilePosition(file);
+    CoveredRegionRule rule(regionStart, length, includedFilesOffset);
+    const int count = GetConfigInt(kCfgIncludedFileCount);
+    bool covered = rule.TablesCovered() && count >= 0;
+    for (int i = 0; covered && i < count; ++i) {
+        covered = rule.SizeFieldCovered();
+        if (!covered) break;
+        MoveTo(file, rule.NextRecord());
+        covered = rule.AddRecord(readLong(file));
+    }
+    MoveTo(file, regionStart);
+    if (!covered) LogError("integrity length %I64d does not cover the included files", length);
+    return covered;
+}
+
 // Tells the user that the file is damaged (even in quiet mode) and ends the process.
 [[noreturn]] void ReportCorruptedFile(HWND window) {
     std::vector<char16_t> text(kConfigBufferSize);
@@ -86,6 +119,9 @@ void VerifyIntegrity(void* windowHandle) {
                 expected = static_cast<uint32_t>(readInt(file.get()));
                 int64_t length = readLong(file.get());
                 LogMessage("verifying integrity length %I64d", length);
+                if (!CoveredRegionHoldsTheFiles(static_cast<HANDLE>(file.get()), length)) {
+                    ReportCorruptedFile(window);
+                }
                 computed = ChecksumCoveredRegion(static_cast<HANDLE>(file.get()), length, window);
                 LogMessage("checksums: %u %u %d %d", computed, expected, static_cast<int>(computed),
                            static_cast<int>(expected));

@@ -26,6 +26,13 @@ void GetConfigString(ConfigId id, char* buffer, std::size_t capacity) {
     buffer[length] = '\0';
 }
 
+std::string GetConfigText(ConfigId id) {
+    const auto& table = TheLauncherConfig().narrow;
+    auto it = table.find(id);
+    if (it == table.end()) return std::string();
+    return std::string(it->second.c_str());
+}
+
 int ParseConfigInt(const char* text) {
     const char* p = text;
     while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;

@@ -22,6 +22,9 @@ LauncherConfig& TheLauncherConfig();
 
 // Copies the narrow value (truncated to capacity - 1 bytes) with its terminator; "" if absent.
 void GetConfigString(ConfigId id, char* buffer, std::size_t capacity);
+// The whole narrow value up to its first NUL, however long; "" if absent. For values the
+// launcher writes itself, such as the included-file list, which no buffer may cut.
+std::string GetConfigText(ConfigId id);
 // The C runtime's decimal rule (leading blanks, sign, digits); 0 when absent or not numeric.
 int GetConfigInt(ConfigId id);
 // The same rule on a text: leading white space, optional sign, decimal digits up to the first

@@ -94,20 +94,6 @@ void FormatTempCommunicationName(char* out, std::size_t capacity, const char* te
     std::snprintf(out, capacity, "%strw_p%d.tmp", tempPath, number);
 }
 
-std::vector<std::string> SplitIncludedFileNames(const char* list, int count) {
-    std::vector<std::string> names;
-    if (list == nullptr) return names;
-    const char* cursor = list;
-    while (static_cast<int>(names.size()) < count && *cursor != 0) {
-        const char* end = std::strchr(cursor, ';');
-        if (end == nullptr) end = cursor + std::strlen(cursor);
-        if (end == cursor) break;
-        names.emplace_back(cursor, end);
-        cursor = *end == ';' ? end + 1 : end;
-    }
-    return names;
-}
-
 void EnsureTrailingBackslash(char* path, std::size_t capacity) {
     std::size_t length = std::strlen(path);
     if (length == 0 || path[length - 1] == '\\') return;

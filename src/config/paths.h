@@ -44,10 +44,6 @@ void ResolvePathListWith(char* out, std::size_t capacity, const char* list,
 // "%strw_p%d.tmp" with the temporary directory and the number; bounded by capacity.
 void FormatTempCommunicationName(char* out, std::size_t capacity, const char* tempPath, int number);
 
-// Names of the included-file list (";"-separated): at most count of them, ending at the first
-// empty or missing one (unlike a path list, "a;;b" yields only "a").
-std::vector<std::string> SplitIncludedFileNames(const char* list, int count);
-
 // Appends a backslash unless the text is empty or already ends with one (bounded).
 void EnsureTrailingBackslash(char* path, std::size_t capacity);
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qln {
 
@@ -15,6 +17,9 @@ void CreateLauncherTempDir();        // sets LauncherTempDir or ends the process
 // Outcome of ExtractIncludedFiles; a write failure is reported to the user as a full disk.
 enum class ExtractResult { kOk, kReadFailed, kWriteFailed };
 ExtractResult ExtractIncludedFiles(bool createDirectory);
+// The names of configuration id 2003 that extraction uses: the first id-2002 names of the
+// whole list, each checked; false (logged) when the list cannot be used.
+bool ReadIncludedFileNames(std::vector<std::string>& names);
 void EmptyDirectory(const char* path, bool recurse);
 void FindTempPath(char* buffer);      // 8192 bytes
 void MakeTempFileName(char* buffer);  // 8192 bytes

@@ -17,16 +17,10 @@ int ProgressBaseFor(bool jreIncluded, int jrePackedConfig) {
     return jrePackedConfig != 0 ? 300 : 200;
 }
 
-std::vector<std::string> PackFilesToUnpack(int count, const std::string& fileNames) {
+std::vector<std::string> PackFilesAmong(const std::vector<std::string>& names) {
     std::vector<std::string> packFiles;
-    std::size_t start = 0;
-    for (int index = 0; index < count && start <= fileNames.size(); ++index) {
-        std::size_t end = fileNames.find(';', start);
-        if (end == std::string::npos) end = fileNames.size();
-        std::string name = fileNames.substr(start, end - start);
-        if (name.empty()) break;
+    for (const std::string& name : names) {
         if (EndsWithPack(name)) packFiles.push_back(name);
-        start = end + 1;
     }
     return packFiles;
 }

@@ -10,8 +10,7 @@ namespace qln {
 // runtime, 200 with one, 300 with a packed one (configuration id 153 non-zero).
 int ProgressBaseFor(bool jreIncluded, int jrePackedConfig);
 
-// Names ending in ".pack" (case-sensitive) among the first `count` entries of the
-// ";"-separated list of included file names, stopping at the first empty name.
-std::vector<std::string> PackFilesToUnpack(int count, const std::string& fileNames);
+// Names ending in ".pack" (case-sensitive) among the included-file names, in their order.
+std::vector<std::string> PackFilesAmong(const std::vector<std::string>& names);
 
 }  // namespace qln

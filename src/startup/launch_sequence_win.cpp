@@ -152,9 +152,10 @@ void PrepareRuntime(HWND window) {
 }
 
 void UnpackIncludedPackFiles() {
-    char names[kConfigBufferSize];
-    GetConfigString(kCfgIncludedFileNames, names, sizeof names);
-    for (const std::string& name : PackFilesToUnpack(GetConfigInt(kCfgIncludedFileCount), names)) {
+    // The same checked names as extraction, read at their full length.
+    std::vector<std::string> names;
+    if (!ReadIncludedFileNames(names)) return;
+    for (const std::string& name : PackFilesAmong(names)) {
         LogMessage("unpacking %s", name.c_str());
         char path[kPathBufferSize];
         int length = snprintf(path, sizeof path, "%s\\%s", LauncherTempDir, name.c_str());

@@ -164,12 +164,12 @@ def test_bytes_after_the_covered_region_do_not_matter(wine, win_temp, make_insta
     assert_extracted(directory)
 
 
-def test_name_with_two_directory_levels_fails_with_internal_error(
+def test_name_with_two_directory_levels_refuses_the_installer(
     wine, win_temp, make_installer, tmp_path
 ):
     # The builder refuses such a name, so build with a stand-in of the same length and put
     # the second backslash into the stored name list afterwards (the checksum then no
-    # longer matches, hence no check).
+    # longer matches, hence no check). The launcher refuses it before creating anything.
     names = ["readme.txt", "a\\bXc.txt"]
     files = source_files(names[:1])
     files[source_name(names[1])] = b"two levels"
@@ -182,8 +182,8 @@ def test_name_with_two_directory_levels_fails_with_internal_error(
     assert result.returncode == 1
     assert temp_dirs(win_temp) == []
     log = read_log(win_temp)
-    assert "creating directory" in log and "a\\b\\c.txt" in log
-    assert "extracting files done" not in log
+    assert "invalid included file list" in log and "a\\b\\c.txt" in log
+    assert "creating directory" not in log and "extracting files done" not in log
 
 
 def test_file_size_beyond_the_data_is_a_read_failure(wine, win_temp, make_installer, tmp_path):

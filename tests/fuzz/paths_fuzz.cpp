@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "config/included_files.h"
 #include "config/paths.h"
 
 namespace {
@@ -22,6 +24,22 @@ void DoubleEntry(char* out, const char* entry) {
 
 void CheckBounded(const char* text, std::size_t capacity) {
     if (std::strlen(text) >= capacity) std::abort();
+}
+
+// A name made of one or two plain components: no separator but one backslash, no "."
+// or ".." component, no drive, stream or device syntax.
+void CheckStaysInside(const std::string& name) {
+    if (name.empty() || name.find_first_of(";/:") != std::string::npos) std::abort();
+    std::size_t start = 0;
+    int components = 0;
+    while (true) {
+        const std::size_t end = name.find('\\', start);
+        const std::string component = name.substr(start, end - start);
+        if (component.empty() || component == "." || component == "..") std::abort();
+        if (++components > 2) std::abort();
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
 }
 
 }  // namespace
@@ -56,8 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     qln::FormatTempCommunicationName(out, capacity, text, static_cast<int>(size));
     CheckBounded(out, capacity);
 
-    for (const std::string& name : qln::SplitIncludedFileNames(text, static_cast<int>(capacity))) {
-        if (name.empty() || name.find(';') != std::string::npos) std::abort();
+    // Every name that passes the included-file rules names a file inside the directory.
+    std::vector<std::string> names;
+    std::string problem;
+    const std::size_t wanted = capacity % 8;
+    if (qln::SelectIncludedFileNames(input, static_cast<int>(wanted), names, problem)) {
+        if (names.size() != wanted) std::abort();
+        for (const std::string& name : names) CheckStaysInside(name);
     }
 
     std::string copy = input.substr(0, capacity - 1);

@@ -120,29 +120,6 @@ TEST(ResolvePathListWith, DropsEntriesThatNoLongerFitInsteadOfCuttingThem) {
     EXPECT_EQ(out[11], 'X');
 }
 
-TEST(SplitIncludedFileNames, StopsAtTheCountOrTheFirstEmptyName) {
-    using Names = std::vector<std::string>;
-    struct SplitCase {
-        const char* list;
-        int count;
-        Names expected;
-    } cases[] = {
-        {"a.jar;lib\\b.jar;c.txt", 3, {"a.jar", "lib\\b.jar", "c.txt"}},
-        {"a.jar;b.jar;c.txt", 2, {"a.jar", "b.jar"}},
-        {"a.jar;b.jar", 5, {"a.jar", "b.jar"}},  // fewer names than the count
-        {"a.jar;b.jar;", 5, {"a.jar", "b.jar"}},
-        {"a.jar;;b.jar", 3, {"a.jar"}},  // an empty name ends the list
-        {";a.jar", 2, {}},
-        {"a.jar", 0, {}},
-        {"a.jar", -1, {}},
-        {"", 3, {}},
-    };
-    for (const SplitCase& c : cases) {
-        EXPECT_EQ(SplitIncludedFileNames(c.list, c.count), c.expected)
-            << "list: " << c.list << " count: " << c.count;
-    }
-}
-
 TEST(FormatTempCommunicationName, AppendsPrefixNumberAndExtension) {
     char out[kPathBufferSize];
     FormatTempCommunicationName(out, sizeof out, "C:\\users\\u\\Temp\\", 42);

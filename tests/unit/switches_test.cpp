@@ -167,22 +167,13 @@ TEST(LaunchRules, ProgressBase) {
     EXPECT_EQ(ProgressBaseFor(true, 1), 300);
 }
 
-TEST(LaunchRules, PackFilesToUnpack) {
+TEST(LaunchRules, PackFilesAmong) {
     using Names = std::vector<std::string>;
-    EXPECT_EQ(PackFilesToUnpack(3, "a.jar;lib\\b.jar.pack;c.pack"),
+    EXPECT_EQ(PackFilesAmong({"a.jar", "lib\\b.jar.pack", "c.pack"}),
               (Names{"lib\\b.jar.pack", "c.pack"}));
     // case-sensitive suffix; ".pack" alone is a name ending in ".pack"
-    EXPECT_EQ(PackFilesToUnpack(4, "A.PACK;b.Pack;.pack;x.packs"), (Names{".pack"}));
-    // count limits the names considered
-    EXPECT_EQ(PackFilesToUnpack(1, "a.jar;b.pack"), Names{});
-    // the list stops at the first empty name even when the count is larger
-    EXPECT_EQ(PackFilesToUnpack(5, "a.pack;;b.pack"), (Names{"a.pack"}));
-    EXPECT_EQ(PackFilesToUnpack(5, "a.pack;b.pack"), (Names{"a.pack", "b.pack"}));
-    EXPECT_EQ(PackFilesToUnpack(5, "a.pack;"), (Names{"a.pack"}));
-    EXPECT_EQ(PackFilesToUnpack(0, "a.pack"), Names{});
-    EXPECT_EQ(PackFilesToUnpack(-3, "a.pack"), Names{});
-    EXPECT_EQ(PackFilesToUnpack(2, ""), Names{});
-    EXPECT_EQ(PackFilesToUnpack(1, "pack"), Names{});
+    EXPECT_EQ(PackFilesAmong({"A.PACK", "b.Pack", ".pack", "x.packs", "pack"}), (Names{".pack"}));
+    EXPECT_EQ(PackFilesAmong({}), Names{});
 }
 
 }  // namespace
