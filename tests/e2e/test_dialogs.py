@@ -233,3 +233,66 @@ def test_too_old_pick_keeps_the_question_open(
     assert result.returncode == 1
     assert not located_anywhere(wine, home / "bin" / "java.exe")
     assert "Provided JVM unusable" in [l.replace("ERROR: ", "") for l in read_log(win_temp)]
+
+
+@pytest.mark.parametrize(
+    "args, bar",
+    [
+        ([], (100, (0, 400))),  # the integrity check filled the first band
+        (["-nocheck"], (101, (100, 400))),  # no check: the band is skipped
+    ],
+)
+def test_progress_cancel_ends_the_run_with_1(
+    wine, win_temp, tmp_path, make_installer, ui, clean_registry, args, bar
+):
+    from standin import make_java_home
+
+    # java.exe answers "-version" only after a while: the run waits in the runtime search
+    # with the progress dialog up and its Cancel button live.
+    home = make_java_home(tmp_path / "runtime", "1.8.0_40", delay_ms=8000)
+    exe = make_installer(tmp_path / "installer", installer_toml())
+    env = dict(KEEP_LOG, QUILLON_JAVA_HOME=winpath(home))
+    run = Background(wine, exe, args, env=env)
+
+    progress = ui.find(cls=PROGRESS_CLASS, exe="setup.exe", timeout=40)
+    ui.find(cls=PROGRESS_CLASS, exe="setup.exe", timeout=5)  # still up: the search waits
+    ui.click(CANCEL_BUTTON, cls=PROGRESS_CLASS, exe="setup.exe")
+    result = run.result()
+
+    bar_control = progress.control(PROGRESS_BAR)
+    assert (bar_control.position, bar_control.range) == bar
+    assert result.returncode == 1
+    lines = read_log(win_temp)
+    assert "Canceled installer" in lines
+    assert not any(line.startswith("Loading of JVM-DLL") for line in lines)
+    # The fatal exit emptied the temporary directory. The directory itself may stay while
+    # the java.exe still answering "-version" has it as its current directory.
+    for directory in win_temp.glob("trw*.tmp_dir*"):
+        assert list(directory.iterdir()) == []
+
+
+def test_dialog_on_demand_opens_for_the_offer_and_closes_after_locate(
+    wine, win_temp, tmp_path, make_installer, ui, clean_registry
+):
+    from standin import make_java_home
+
+    # 155 = 1: the run starts without a window; the progress dialog appears only when no
+    # runtime is found, and its worker offers Download or Locate.
+    home = make_java_home(tmp_path / "runtime", "1.8.0_40")
+    exe = make_installer(tmp_path / "installer", installer_toml(_155="1", _150="http://x/j"))
+    run = Background(wine, exe, [], env=KEEP_LOG)
+
+    find_question(ui)
+    progress = ui.find(cls=PROGRESS_CLASS, exe="setup.exe", timeout=5)
+    locate(ui, home / "bin" / "java.exe")
+    closed = ui.gone(cls=PROGRESS_CLASS, exe="setup.exe", timeout=30)
+    result = run.result()
+
+    assert progress.text(MAIN_TEXT) == PREPARING
+    bar_control = progress.control(PROGRESS_BAR)
+    assert bar_control.range == (0, 100)  # the dialog's own range: no launch sequence in it
+    assert closed
+    assert result.returncode in (0, 1), result
+    lines = read_log(win_temp)
+    assert "Loading of JVM-DLL successful" in lines
+    assert "Canceled installer" not in lines

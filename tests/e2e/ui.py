@@ -40,6 +40,8 @@ class Control:
     visible: bool
     rect: tuple
     text: str
+    position: int = None  # progress bars only
+    range: tuple = None
 
 
 @dataclass
@@ -92,15 +94,17 @@ def parse_window(output):
         elif line.startswith("control ") and window is not None:
             head, _, text = line.partition(" text ")
             parts = head.split()
-            window.controls.append(
-                Control(
-                    id=int(parts[1]),
-                    cls=parts[2],
-                    visible=parts[4] == "1",
-                    rect=tuple(int(v) for v in parts[6:10]),
-                    text=_unescape(text),
-                )
+            control = Control(
+                id=int(parts[1]),
+                cls=parts[2],
+                visible=parts[4] == "1",
+                rect=tuple(int(v) for v in parts[6:10]),
+                text=_unescape(text),
             )
+            if len(parts) >= 15 and parts[10] == "position":
+                control.position = int(parts[11])
+                control.range = (int(parts[13]), int(parts[14]))
+            window.controls.append(control)
     if window is None:
         raise DriverError("no window in driver output:\n" + output)
     return window

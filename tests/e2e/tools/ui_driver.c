@@ -27,14 +27,18 @@
  *   window HANDLE pid PID class CLASS rect LEFT TOP RIGHT BOTTOM iconic 0|1
  *   title TEXT
  *   control ID CLASS visible 0|1 rect LEFT TOP RIGHT BOTTOM text TEXT
+ *   (a progress bar adds before " text": position POS range LOW HIGH)
  * (rectangles in screen coordinates)
  *
  * Exit code: 0 done, 2 no matching window in time (gone: still visible), 1 bad usage. */
+#define _WIN32_IE 0x0600 /* progress bar queries */
+#include <windows.h>
+/* after windows.h, which it needs */
+#include <commctrl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
-#include <windows.h>
 
 typedef struct {
     const wchar_t* title;
@@ -147,6 +151,11 @@ static BOOL CALLBACK print_control(HWND child, LPARAM unused) {
     print_utf8(class_name);
     printf(" visible %d", IsWindowVisible(child) ? 1 : 0);
     print_rect(child);
+    if (_wcsicmp(class_name, L"msctls_progress32") == 0) {
+        printf(" position %d range %d %d", (int)SendMessageW(child, PBM_GETPOS, 0, 0),
+               (int)SendMessageW(child, PBM_GETRANGE, TRUE, 0),
+               (int)SendMessageW(child, PBM_GETRANGE, FALSE, 0));
+    }
     printf(" text ");
     print_utf8(text);
     printf("\n");
