@@ -43,8 +43,11 @@ void SetDlgItemTextWide(void* dialog, int controlId, const char16_t* text);
 void SetDlgItemMessage(void* dialog, int controlId, int messageId);
 // Shows or hides the download status line (control 1002) of the progress dialog.
 void ShowStatusLine(void* dialog, bool visible);
-// Moves the progress bar (control 1001) of the dialog; a null dialog is ignored.
+// Moves the progress bar (control 1001) of the dialog; a null dialog is ignored. Posted,
+// so the caller never waits for the dialog's thread.
 void SetProgressPosition(void* dialog, int position);
+// Hides the progress dialog without ending it (the Java side's window has appeared).
+void HideProgressDialog(void* dialog);
 
 // Moves the bar through the unpack band (200..300) while a packed runtime is unpacked:
 // one step of 10 every extractMillis / 10 ms, started at above-normal priority. Stop()

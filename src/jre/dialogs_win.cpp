@@ -22,7 +22,6 @@
 #include "jvm/java_exe.h"
 #include "jvm/jvm_load.h"
 #include "res/resource.h"
-#include "startup/mode_flags.h"
 #include "util/exit_codes.h"
 
 namespace qln {
@@ -38,7 +37,8 @@ constexpr UINT kEndDialogMessage = WM_APP + 1;  // wParam: the dialog's result
 constexpr UINT kWorkDoneMessage = WM_APP + 2;   // the worker thread has returned
 
 HWND AsWindow(void* window) { return static_cast<HWND>(window); }
-HINSTANCE ModuleInstance() { return static_cast<HINSTANCE>(moduleInstance); }
+// The executable's own module: the dialog templates, the icon and the class live there.
+HINSTANCE ModuleInstance() { return GetModuleHandleW(nullptr); }
 
 std::u16string Message(int id) {
     std::u16string text(kDialogTextCapacity, u'\0');
@@ -311,9 +311,13 @@ void ShowStatusLine(void* dialog, bool visible) {
 
 void SetProgressPosition(void* dialog, int position) {
     if (dialog == nullptr) return;
-    SendDlgItemMessageW(AsWindow(dialog), IDC_PROGRESS_BAR, PBM_SETPOS,
-                        static_cast<WPARAM>(position), 0);
+    // Posted, not sent: a worker never waits for the dialog's thread, whatever that
+    // thread is waiting for itself.
+    PostMessageW(GetDlgItem(AsWindow(dialog), IDC_PROGRESS_BAR), PBM_SETPOS,
+                 static_cast<WPARAM>(position), 0);
 }
+
+void HideProgressDialog(void* dialog) { ShowWindow(AsWindow(dialog), SW_HIDE); }
 
 UnpackProgressAnimation::UnpackProgressAnimation(void* dialog, unsigned long extractMillis)
     : dialog(dialog),
