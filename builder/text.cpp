@@ -1,6 +1,13 @@
 // Text encodings and whole-file I/O for the builder.
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 #include "builder.h"
@@ -78,16 +85,118 @@ std::string Utf16ToUtf8(const std::u16string& text) {
     return result;
 }
 
+char16_t UpperCaseUnit(char16_t unit) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if (unit >= 0xD800 && unit <= 0xDFFF) return unit;
+    if (!utf8) return unit >= u'a' && unit <= u'z' ? char16_t(unit - 32) : unit;
+    const wint_t upper = towupper_l(wint_t(unit), utf8);
+    return upper <= 0xFFFF ? char16_t(upper) : unit;
+}
+
+namespace {
+
+std::string IconvName(unsigned codepage) {
+    if (codepage == 65001) return "UTF-8";
+    return "CP" + std::to_string(codepage);
+}
+
+struct IconvCloser {
+    void operator()(void* handle) const { iconv_close(iconv_t(handle)); }
+};
+using IconvHandle = std::unique_ptr<void, IconvCloser>;
+
+IconvHandle OpenIconv(const std::string& to, const std::string& from) {
+    iconv_t handle = iconv_open(to.c_str(), from.c_str());
+    if (handle == iconv_t(-1)) return nullptr;
+    return IconvHandle(handle);
+}
+
+// Converts all of `in`; false at the first character that cannot be converted, whose
+// offset in `in` is then in `failedAt`.
+bool Convert(void* handle, const std::string& in, std::string& out, std::size_t& failedAt) {
+    out.clear();
+    char* source = const_cast<char*>(in.data());
+    std::size_t left = in.size();
+    char buffer[4096];
+    while (left > 0) {
+        char* target = buffer;
+        std::size_t room = sizeof buffer;
+        const std::size_t result = iconv(iconv_t(handle), &source, &left, &target, &room);
+        out.append(buffer, std::size_t(target - buffer));
+        if (result == std::size_t(-1) && errno != E2BIG) {
+            failedAt = std::size_t(source - in.data());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SupportedCodePage(unsigned codepage) {
+    return codepage == 65001 || OpenIconv(IconvName(codepage), "UTF-8") != nullptr;
+}
+
+bool Utf8ToCodePage(const std::string& text, unsigned codepage, std::string& out,
+                    std::string& bad) {
+    Utf8ToUtf16(text);  // throws on invalid UTF-8
+    if (codepage == 65001) {
+        out = text;
+        return true;
+    }
+    IconvHandle handle = OpenIconv(IconvName(codepage), "UTF-8");
+    if (!handle)
+        throw std::runtime_error("code page " + std::to_string(codepage) + " is not supported");
+    std::size_t failedAt = 0;
+    if (Convert(handle.get(), text, out, failedAt)) return true;
+    std::size_t length = 1;
+    const unsigned char lead = static_cast<unsigned char>(text[failedAt]);
+    if (lead >= 0xF0)
+        length = 4;
+    else if (lead >= 0xE0)
+        length = 3;
+    else if (lead >= 0xC0)
+        length = 2;
+    bad = text.substr(failedAt, length);
+    return false;
+}
+
+std::string CodePageToUtf8(const std::string& bytes, unsigned codepage) {
+    if (codepage == 65001) return bytes;
+    IconvHandle handle = OpenIconv("UTF-8", IconvName(codepage));
+    std::string out;
+    std::size_t failedAt = 0;
+    if (!handle || !Convert(handle.get(), bytes, out, failedAt)) {
+        // Not valid in that code page: show the bytes as Latin-1 so nothing is lost.
+        out.clear();
+        for (unsigned char c : bytes) {
+            if (c < 0x80) {
+                out += char(c);
+            } else {
+                out += char(0xC0 | c >> 6);
+                out += char(0x80 | (c & 0x3F));
+            }
+        }
+    }
+    return out;
+}
+
+std::string SystemErrorText(int error) { return std::strerror(error); }
+
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
+    if (!in) {
+        throw std::runtime_error("cannot read " + path.string() + ": " + SystemErrorText(errno));
+    }
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>());
 }
 
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string() + ": " + SystemErrorText(errno));
+    }
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }

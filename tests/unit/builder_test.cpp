@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "file_names.h"
+#include "settings.h"
+#include "startup/command_line.h"
 
 namespace qln::builder {
 namespace {
@@ -99,7 +105,7 @@ BlockConfig ReadBack(const std::vector<uint8_t>& image, const std::string& local
 TEST(Builder, DescriptionWithDefaultsFilesAndLanguages) {
     TempDirectory dir;
     dir.Write("app.jar", std::string("PK\x03\x04", 4));
-    const BlockContents contents = LoadDescription(kDescription, dir.path());
+    const Description contents = LoadDescription(kDescription, dir.path() / "installer.toml");
     const std::vector<uint8_t> stub = StandardStub();
     const std::vector<uint8_t> image = BuildInstaller(stub, contents);
     ASSERT_EQ(std::vector<uint8_t>(image.begin(), image.begin() + stub.size()), stub);
@@ -132,20 +138,19 @@ TEST(Builder, DescriptionWithDefaultsFilesAndLanguages) {
 
 TEST(Builder, ExplicitEntriesAndIntegrityFlagAreKept) {
     TempDirectory dir;
-    const BlockContents contents = LoadDescription(R"(
+    const Description contents = LoadDescription(R"(
 integrity = false
 [entries]
 1000 = "Fehler"
-2002 = "5"
 [[files]]
 name = "a.txt"
 content = ""
 )",
-                                                   dir.path());
+                                                 dir.path() / "installer.toml");
     BlockConfig config = ReadBack(BuildInstaller(StandardStub(), contents), "en");
     EXPECT_EQ(config.header.integrityFlag, 0);
     EXPECT_EQ(config.narrow[1000], "Fehler");
-    EXPECT_EQ(config.narrow[2002], "5");
+    EXPECT_EQ(config.narrow[2002], "1");
     EXPECT_EQ(config.narrow[2003], "a.txt;");
     // Without entry 101 the messages name a generic installer.
     EXPECT_EQ(config.wide[20001],
@@ -154,33 +159,244 @@ content = ""
 
 TEST(Builder, BadDescriptionsAreRejectedWithAReason) {
     TempDirectory dir;
+    dir.Write("app.jar", "jar");
     struct Case {
         const char* what;
         std::string toml;
+        std::string keyWords;  // in the message, with the line
     };
     const std::vector<Case> cases = {
-        {"TOML syntax", "[entries\n"},
-        {"identifier not a number", "[entries]\nabc = \"x\"\n"},
-        {"identifier out of range", "[entries]\n4294967296 = \"x\"\n"},
-        {"entry value not text", "[entries]\n101 = [1]\n"},
-        {"message not text", "[messages]\n20013 = 5\n"},
-        {"two directory levels", "[[files]]\nname = 'a\\b\\c'\ncontent = ''\n"},
-        {"separator in a name", "[[files]]\nname = 'a;b'\ncontent = ''\n"},
-        {"parent directory", "[[files]]\nname = '..\\x'\ncontent = ''\n"},
-        {"empty name", "[[files]]\nname = ''\ncontent = ''\n"},
-        {"neither source nor content", "[[files]]\nname = 'a'\n"},
-        {"both source and content", "[[files]]\nname = 'a'\nsource = 'a'\ncontent = ''\n"},
-        {"missing source file", "[[files]]\nname = 'a'\nsource = 'missing.bin'\n"},
-        {"language without code", "[[languages]]\n[languages.messages]\n20013 = 'x'\n"},
-        {"integrity not a flag", "integrity = 1\n"},
+        {"TOML syntax", "[entries\n", "installer.toml:1"},
+        {"identifier not a number", "[entries]\nabc = \"x\"\n",
+         "installer.toml:2: [entries]: \"abc\" is not a numeric id"},
+        {"named setting inside [entries]", "[entries]\nmain_class = \"x\"\n",
+         "named settings go at the top"},
+        {"identifier out of range", "[entries]\n4294967296 = \"x\"\n", "not a numeric id"},
+        {"entry value not text", "[entries]\n101 = [1]\n", "must be a string or an integer"},
+        {"version as a number", "[entries]\n126 = 1.8\n", "write the version as a string, \"1.8\""},
+        {"named version as a number", "min_java = 1.8\n",
+         "installer.toml:1: \"min_java = 1.8\": write the version as a string"},
+        {"flag as a string", "unattended_download = \"yes\"\n", "must be true or false"},
+        {"integer as a string", "executable_type = \"1\"\n", "must be an integer"},
+        {"typo in a key", "integrety = false\n",
+         "unknown key \"integrety\" (did you mean \"integrity\"?)"},
+        {"typo in a table", "[entrys]\n101 = \"x\"\n", "unknown table [entrys]"},
+        {"typo in an array of tables", "[[file]]\nname = \"a\"\ncontent = \"\"\n",
+         "unknown table [file]"},
+        {"unknown key in a file", "[[files]]\nname = \"a\"\ncontent = \"\"\nsorce = \"x\"\n",
+         "installer.toml:4: unknown key \"sorce\" in [[files]]"},
+        {"same id by name and number", "main_class = \"a.B\"\n[entries]\n122 = \"a.C\"\n",
+         "already sets at installer.toml:1"},
+        {"file count by hand", "[entries]\n2002 = \"5\"\n", "fills ids 2002 and 2003"},
+        {"file names by hand", "[entries]\n2003 = \"..\\\\x;\"\n", "fills ids 2002 and 2003"},
+        {"message in [entries]", "[entries]\n20013 = \"x\"\n", "put it in [messages]"},
+        {"message not text", "[messages]\n20013 = 5\n", "must be a string"},
+        {"directive dropped", "[messages]\n20008 = \"%.2f MB\"\n", "%.2f %.2f %.1f %.1f"},
+        {"directive changed in a translation",
+         "[[languages]]\ncode = \"de\"\n[languages.messages]\n20005 = \"%s-Bit\"\n",
+         "printf directives"},
+        {"character outside the code page",
+         "app_name = \"\xE2\x82\xAC \xC5\x81\xC3\xB3"
+         "d\xC5\xBA\"\n",
+         "\"\xC5\x81\" cannot be written in code page 1252"},
+        {"file name outside the code page",
+         "codepage = 1251\n[[files]]\nname = \"\xC3\x9C"
+         "bersicht.txt\"\ncontent = \"x\"\n",
+         "code page 1251"},
+        {"unsupported code page", "codepage = 4242\n", "codepage must be"},
+        {"options with both quotes", "vm_options = [\"-Da='\\\"'\"]\n",
+         "both a double quote and an apostrophe"},
+        {"classpath entry without a kind", "classpath = [{ mandatory = true }]\n",
+         "exactly one of archive"},
+        {"search place unknown", "search = [\"JAVA_HOME\"]\n", "\"env:JAVA_HOME\""},
+        {"launcher kind too long", "launcher_kind = \"installer\"\n", "one character"},
+        {"value longer than the launcher reads",
+         "main_class = \"" + std::string(8192, 'a') + "\"\n", "the launcher reads at most 8191"},
+        {"preferred jvm dir too long", "preferred_jvm_dir = \"" + std::string(200, 'a') + "\"\n",
+         "at most 199"},
+        {"neither source nor content", "[[files]]\nname = 'a'\n", "exactly one of source"},
+        {"both source and content", "[[files]]\nname = 'a'\nsource = 'app.jar'\ncontent = ''\n",
+         "exactly one of source"},
+        {"missing source file", "[[files]]\nname = 'a'\nsource = 'missing.bin'\n",
+         "does not exist"},
+        {"glob without a match", "[[files]]\nsource = '*.war'\n", "matches no file"},
+        {"duplicate ignoring case",
+         "[[files]]\nname = 'App.jar'\ncontent = ''\n[[files]]\nname = 'app.JAR'\ncontent = ''\n",
+         "is already used by \"App.jar\" at installer.toml:2"},
+        {"language without code", "[[languages]]\n[languages.messages]\n20013 = 'x'\n",
+         "needs code"},
+        {"integrity not a flag", "integrity = 1\n", "true or false"},
     };
     for (const Case& c : cases) {
-        EXPECT_THROW(LoadDescription(c.toml, dir.path()), std::runtime_error) << c.what;
+        try {
+            LoadDescription(c.toml, dir.path() / "installer.toml");
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const DescriptionError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.keyWords), std::string::npos)
+                << c.what << ":\n"
+                << error.what();
+        }
+    }
+}
+
+TEST(Builder, IncludedNamesWindowsCannotCreateAreRefused) {
+    struct Case {
+        const char* name;
+        const char* keyWords;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"app.jar", ""},
+        {"lib\\app.jar", ""},
+        {"Lizenz-\xC3\x9C"
+         "bersicht.txt",
+         ""},
+        {"icon.d\\x", ""},
+        {"con.d\\x", "device name"},
+        {"", "is empty"},
+        {"..", "contains \"..\""},
+        {".", "contains \".\""},
+        {"..\\x", "contains \"..\""},
+        {"a\\..", "contains \"..\""},
+        {"lib/app.jar", "lib\\\\app.jar"},
+        {"\\x", "starts with '\\'"},
+        {"\\\\server\\share", "starts with '\\'"},
+        {"\\\\?\\c:\\x", "starts with '\\'"},
+        {"c:x", "starts with a drive"},
+        {"a\\b\\c", "more than one directory level"},
+        {"lib\\", "empty file name"},
+        {"a\\\\b", "empty directory part"},
+        {"a<b", "'<'"},
+        {"a>b", "'>'"},
+        {"a\"b", "'\"'"},
+        {"a|b", "'|'"},
+        {"a?b", "'?'"},
+        {"a*b", "'*'"},
+        {"ab:c", "':'"},
+        {"a;b", "separator"},
+        {"tab\there", "control character 0x09"},
+        {"trailing.", "ending in a dot or blank"},
+        {"trailing ", "ending in a dot or blank"},
+        {"lib.\\x", "directory part ending"},
+        {"CON", "device name"},
+        {"nul.txt", "device name"},
+        {"Aux.tar.gz", "device name"},
+        {"com1", "device name"},
+        {"LPT9.log", "device name"},
+        {"lib\\prn", "device name"},
+        {"nul\\x", "device name"},
+        {"NUL .txt", "device name"},
+        {"COM\xC2\xB9", "device name"},
+        {"com10", ""},
+        {"console", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string problem = IncludedNameProblem(c.name);
+        if (c.keyWords[0] == 0) {
+            EXPECT_EQ(problem, "") << c.name;
+        } else {
+            EXPECT_NE(problem.find(c.keyWords), std::string::npos) << c.name << ": " << problem;
+        }
+    }
+    EXPECT_EQ(IncludedNameKey("Lib\\\xC3\xBC"
+                              "ber.JAR"),
+              IncludedNameKey("lib\\\xC3\x9C"
+                              "BER.jar"));
+}
+
+TEST(Builder, NamedSettingsBecomeTheLauncherTexts) {
+    TempDirectory dir;
+    const Description description = LoadDescription(R"(
+app_name = "Straße App"
+main_class = "com.example.Main"
+min_java = "1.8"
+vm_options = ["-Xmx512m", "-Dapp.title=My App", "-Dq=say \"hi\"", ""]
+arguments = ["--mode", "it's"]
+classpath = [{ archive = "lib\\extra.jar", mandatory = true }, { env = "MY_CP" }, { scan = "plugins" }, { directory = "classes" }]
+search = ["registry", "env:JAVA_HOME", "dir:jre", "fallback-dir:C:\\java", "path"]
+native_library_dirs = ["lib\\native", "bin"]
+unattended_download = true
+single_instance_global = false
+executable_type = 1
+launcher_kind = "i"
+)",
+                                                    dir.path() / "installer.toml");
+    std::map<ConfigId, std::string> entries(description.tables.entries.begin(),
+                                            description.tables.entries.end());
+    EXPECT_EQ(entries[101],
+              "Stra\xDF"
+              "e App");  // code page 1252
+    EXPECT_EQ(entries[122], "com.example.Main");
+    EXPECT_EQ(entries[126], "1.8");
+    EXPECT_EQ(entries[123], "-Xmx512m \"-Dapp.title=My App\" '-Dq=say \"hi\"' \"\"");
+    EXPECT_EQ(
+        SplitCommandLine(u"-Xmx512m \"-Dapp.title=My App\" '-Dq=say \"hi\"' \"\""),
+        (std::vector<std::u16string>{u"-Xmx512m", u"-Dapp.title=My App", u"-Dq=say \"hi\"", u""}));
+    EXPECT_EQ(entries[124], "--mode \"it's\"");
+    EXPECT_EQ(entries[121], "A1lib\\extra.jar;E0MY_CP;S0plugins;D0classes");
+    EXPECT_EQ(entries[128], "Y;EJAVA_HOME;Ajre;BC:\\java;S");
+    EXPECT_EQ(entries[10004], "lib\\native;bin");
+    EXPECT_EQ(entries[157], "1");
+    EXPECT_EQ(entries[158], "0");
+    EXPECT_EQ(entries[107], "1");
+    EXPECT_EQ(entries[2001], "i");
+    EXPECT_EQ(description.tables.messages[0].second.substr(0, 10), u"Straße App");
+}
+
+TEST(Builder, DirectoriesAndGlobsIncludeTheirFilesOneLevelDeep) {
+    TempDirectory dir;
+    fs::create_directories(dir.path() / "libs");
+    fs::create_directories(dir.path() / "tree" / "docs");
+    dir.Write("libs/b.jar", "b");
+    dir.Write("libs/a.jar", "a");
+    dir.Write("libs/notes.txt", "n");
+    dir.Write("tree/top.txt", "t");
+    dir.Write("tree/docs/guide.txt", "g");
+    const Description description = LoadDescription(R"(
+[[files]]
+name = "lib"
+source = "libs/*.jar"
+[[files]]
+source = "tree"
+[[files]]
+source = "libs/notes.txt"
+)",
+                                                    dir.path() / "installer.toml");
+    std::vector<std::string> names;
+    for (const FileInput& file : description.files) names.push_back(file.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"lib\\a.jar", "lib\\b.jar", "docs\\guide.txt",
+                                               "top.txt", "notes.txt"}));
+
+    // Two levels below a named directory cannot be created by the launcher.
+    fs::create_directories(dir.path() / "tree" / "docs" / "deeper");
+    dir.Write("tree/docs/deeper/x.txt", "x");
+    EXPECT_THROW(LoadDescription("[[files]]\nsource = \"tree\"\n", dir.path() / "installer.toml"),
+                 DescriptionError);
+    EXPECT_THROW(LoadDescription("[[files]]\nname = \"x\"\nsource = \"tree\"\n",
+                                 dir.path() / "installer.toml"),
+                 DescriptionError);
+}
+
+TEST(Builder, NameListTheLauncherCannotHoldIsRefused) {
+    TempDirectory dir;
+    std::string toml;
+    // 100 names of 90 bytes: 9,100 bytes with the separators.
+    for (int i = 0; i < 100; ++i) {
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "%03d", i);
+        toml += "[[files]]\nname = \"" + std::string(prefix) + std::string(87, 'n') +
+                "\"\ncontent = \"x\"\n";
+    }
+    try {
+        LoadDescription(toml, dir.path() / "installer.toml");
+        ADD_FAILURE() << "accepted";
+    } catch (const DescriptionError& error) {
+        EXPECT_NE(std::string(error.what()).find("take 9100 bytes"), std::string::npos)
+            << error.what();
     }
 }
 
 TEST(Builder, StubMustEndWhereItsLastSectionEnds) {
-    const BlockContents contents;
+    const Description contents;
     // Trailing bytes (a symbol table) would hide the block from the launcher.
     EXPECT_THROW(BuildInstaller(MakeStub({{0x400, 0x200}}, 0x700), contents), std::runtime_error);
     EXPECT_THROW(BuildInstaller(MakeStub({{0x400, 0x200}}, 0x500), contents), std::runtime_error);
@@ -195,37 +411,116 @@ TEST(Builder, StubMustEndWhereItsLastSectionEnds) {
 TEST(Builder, OutputIsReproducible) {
     TempDirectory dir;
     dir.Write("app.jar", "jar bytes");
-    const std::vector<uint8_t> first =
-        BuildInstaller(StandardStub(), LoadDescription(kDescription, dir.path()));
-    const std::vector<uint8_t> second =
-        BuildInstaller(StandardStub(), LoadDescription(kDescription, dir.path()));
+    const std::vector<uint8_t> first = BuildInstaller(
+        StandardStub(), LoadDescription(kDescription, dir.path() / "installer.toml"));
+    const std::vector<uint8_t> second = BuildInstaller(
+        StandardStub(), LoadDescription(kDescription, dir.path() / "installer.toml"));
     EXPECT_EQ(first, second);
 }
 
 TEST(Builder, InspectReportsCrcStateAndTrailingBytes) {
     TempDirectory dir;
     dir.Write("app.jar", "jar bytes");
-    std::vector<uint8_t> image =
-        BuildInstaller(StandardStub(), LoadDescription(kDescription, dir.path()));
-    std::string report;
-    ASSERT_TRUE(InspectInstaller(image, report)) << report;
-    EXPECT_NE(report.find("CRC check: ok"), std::string::npos) << report;
-    EXPECT_NE(report.find("\"lib\\\\params.conf\": 7 bytes"), std::string::npos) << report;
-    EXPECT_NE(report.find("remaining data: 4 bytes"), std::string::npos) << report;
-    EXPECT_NE(report.find("messages, language \"de\" (2)"), std::string::npos) << report;
+    std::vector<uint8_t> image = BuildInstaller(
+        StandardStub(), LoadDescription(kDescription, dir.path() / "installer.toml"));
+    InstallerReport report = ReadInstallerImage(image);
+    std::string text = FormatReport(report, ReportFormat::kText, 1252);
+    ASSERT_TRUE(ReportIsSound(report)) << text;
+    EXPECT_NE(text.find("CRC check: ok"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"lib\\\\params.conf\": 7 bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("remaining data: 4 bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("language \"de\" (2 messages)"), std::string::npos) << text;
+    EXPECT_NE(text.find("* app_name (101) = \"Demo App\""), std::string::npos) << text;
+    EXPECT_NE(text.find("    1000 (error text) = \"Error\" (default)"), std::string::npos) << text;
+    EXPECT_NE(text.find("signature: none"), std::string::npos) << text;
 
     // Bytes behind the covered region (a signature, padding) do not change the check.
     image.insert(image.end(), {1, 2, 3, 4, 5});
-    ASSERT_TRUE(InspectInstaller(image, report)) << report;
-    EXPECT_NE(report.find("CRC check: ok"), std::string::npos) << report;
-    EXPECT_NE(report.find("bytes after covered region: 5"), std::string::npos) << report;
+    report = ReadInstallerImage(image);
+    ASSERT_TRUE(ReportIsSound(report));
+    EXPECT_EQ(report.bytesAfterCovered, 5u);
 
     image[image.size() - 8] ^= 1;  // inside the remaining data, still covered
-    InspectInstaller(image, report);
-    EXPECT_NE(report.find("CRC check: mismatch"), std::string::npos) << report;
+    report = ReadInstallerImage(image);
+    EXPECT_FALSE(ReportIsSound(report));
+    EXPECT_NE(FormatReport(report, ReportFormat::kText, 1252).find("CRC check: MISMATCH"),
+              std::string::npos);
 
     image.resize(image.size() - 20);  // cut into the covered region
-    EXPECT_FALSE(InspectInstaller(image, report));
+    report = ReadInstallerImage(image);
+    EXPECT_FALSE(ReportIsSound(report));
+    EXPECT_NE(report.problem.find("cut short"), std::string::npos) << report.problem;
+
+    // Only the stub: no block, said plainly.
+    report = ReadInstallerImage(StandardStub());
+    EXPECT_FALSE(report.hasBlock);
+    EXPECT_NE(FormatReport(report, ReportFormat::kText, 1252).find("no block appended"),
+              std::string::npos);
+}
+
+TEST(Builder, InspectFindsAnAuthenticodeCertificateTable) {
+    TempDirectory dir;
+    dir.Write("app.jar", "jar bytes");
+    std::vector<uint8_t> image = BuildInstaller(
+        StandardStub(), LoadDescription(kDescription, dir.path() / "installer.toml"));
+    // PE32 optional header at 0x80 + 24; data directory 4 at +96 + 32.
+    Put16(image, 0x80 + 24, 0x10B);
+    const uint32_t certificate = uint32_t(image.size());
+    Put32(image, 0x80 + 24 + 96 + 32, certificate);
+    Put32(image, 0x80 + 24 + 96 + 36, 16);
+    image.insert(image.end(), 16, 0);
+    const InstallerReport report = ReadInstallerImage(image);
+    EXPECT_TRUE(ReportIsSound(report));
+    const std::string text = FormatReport(report, ReportFormat::kText, 1252);
+    EXPECT_NE(text.find("Authenticode certificate table at offset " + std::to_string(certificate) +
+                        ", size 16, after the block"),
+              std::string::npos)
+        << text;
+}
+
+TEST(Builder, StreamedFileMatchesTheBlockInMemory) {
+    TempDirectory dir;
+    std::string big(3 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 5000);
+    dir.Write("app.jar", big);
+    dir.Write("stub.exe", std::string(reinterpret_cast<const char*>(StandardStub().data()),
+                                      StandardStub().size()));
+    const Description description = LoadDescription(kDescription, dir.path() / "installer.toml");
+    const fs::path output = dir.path() / "setup.exe";
+    WriteInstaller(dir.path() / "stub.exe", description, output, {});
+    EXPECT_EQ(ReadFileBytes(output), BuildInstaller(StandardStub(), description));
+    EXPECT_TRUE(ReportIsSound(ReadInstaller(output)));
+
+    // Extraction gives the files back.
+    EXPECT_EQ(ExtractInstaller(output, dir.path() / "out", 1252), 2u);
+    const std::vector<uint8_t> extracted = ReadFileBytes(dir.path() / "out" / "app.jar");
+    EXPECT_EQ(std::string(extracted.begin(), extracted.end()), big);
+    EXPECT_TRUE(fs::exists(dir.path() / "out" / "lib" / "params.conf"));
+}
+
+TEST(Builder, FailedBuildLeavesTheOldInstallerAndNoTemporaryFile) {
+    TempDirectory dir;
+    dir.Write("app.jar", "jar bytes");
+    dir.Write("stub.exe", std::string(reinterpret_cast<const char*>(StandardStub().data()),
+                                      StandardStub().size()));
+    dir.Write("setup.exe", "the good installer");
+    Description description = LoadDescription(kDescription, dir.path() / "installer.toml");
+    description.files[0].size += 10;  // the file shrank after it was checked
+    EXPECT_THROW(WriteInstaller(dir.path() / "stub.exe", description, dir.path() / "setup.exe", {}),
+                 std::runtime_error);
+    const std::vector<uint8_t> kept = ReadFileBytes(dir.path() / "setup.exe");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "the good installer");
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) entries += !entry.is_directory();
+    EXPECT_EQ(entries, 3u);  // app.jar, stub.exe, setup.exe
+
+    // The output may not be one of the inputs.
+    description = LoadDescription(kDescription, dir.path() / "installer.toml");
+    EXPECT_THROW(WriteInstaller(dir.path() / "stub.exe", description, dir.path() / "stub.exe", {}),
+                 std::runtime_error);
+    EXPECT_THROW(WriteInstaller(dir.path() / "stub.exe", description, dir.path() / "app.jar", {}),
+                 std::runtime_error);
+    EXPECT_EQ(ReadFileBytes(dir.path() / "app.jar").size(), 9u);
 }
 
 TEST(Builder, Utf8ConversionRoundTripsAndRejectsBadInput) {
