@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -730,30 +731,96 @@ void Loader::CheckNamesAndLimits() {
     description_.tables.entries.emplace_back(kCfgIncludedFileNames, list);
 }
 
-// The expected size of the included runtime's tar stream, read from the archive.
+// Reads the included runtime archive once: its uncompressed size (the progress scale of
+// included_jre_size, filled in when absent) and the tar features the launcher's own
+// reader does not follow, which would leave files out of the runtime.
 void Loader::FillJreSize() {
-    if (values_.count(kCfgIncludedJreSize)) return;
+    const FileInput* jre = nullptr;
     for (const FileInput& file : description_.files) {
-        if (IncludedNameKey(file.name) != "JRE.TAR.GZ" || file.source.empty()) continue;
-        gzFile archive = gzopen(file.source.c_str(), "rb");
-        if (!archive) return;
-        std::vector<char> buffer(1 << 16);
-        uint64_t total = 0;
-        int read = 0;
-        while ((read = gzread(archive, buffer.data(), unsigned(buffer.size()))) > 0)
-            total += unsigned(read);
-        int status = 0;
-        gzerror(archive, &status);
+        if (IncludedNameKey(file.name) == "JRE.TAR.GZ" && !file.source.empty()) jre = &file;
+    }
+    if (!jre) return;
+    const std::string where = file_ + ": warning: jre.tar.gz (" + jre->source.string() + ")";
+    gzFile archive = gzopen(jre->source.c_str(), "rb");
+    if (!archive) return;
+    if (gzdirect(archive)) {
         gzclose(archive);
-        if (read < 0 || (status != Z_OK && status != Z_STREAM_END)) {
-            description_.warnings.push_back(
-                file_ + ": warning: jre.tar.gz (" + file.source.string() +
-                ") is not a readable gzip file; the launcher cannot extract it");
-            return;
+        description_.warnings.push_back(where +
+                                        " is not gzip-compressed; the launcher expects a .tar.gz");
+        return;
+    }
+    std::vector<unsigned char> block(512);
+    std::vector<char> skip(1 << 16);
+    uint64_t total = 0;
+    bool ended = false, fileSeen = false, broken = false;
+    std::set<std::string> directories;
+    std::vector<std::string> problems;
+    const auto note = [&](const std::string& text) {
+        if (problems.size() < 5) problems.push_back(text);
+    };
+    while (!broken) {
+        const int read = gzread(archive, block.data(), 512);
+        if (read <= 0) break;
+        total += unsigned(read);
+        if (ended) continue;  // count the rest (zero blocks, padding)
+        if (read < 512 || std::memcmp(&block[257], "ustar", 5) != 0) {
+            if (!fileSeen) note("is not a tar archive in ustar format");
+            ended = true;
+            continue;
         }
+        const std::string name(reinterpret_cast<const char*>(&block[0]),
+                               strnlen(reinterpret_cast<const char*>(&block[0]), 100));
+        const char type = char(block[156]);
+        uint64_t size = 0;
+        for (int i = 124; i < 136 && block[i] >= '0' && block[i] <= '7'; ++i)
+            size = size * 8 + (block[i] - '0');
+        if (block[345] != 0)
+            note("entry \"" + name +
+                 "\" uses the ustar prefix field, which the launcher ignores (path longer than 100 "
+                 "bytes)");
+        if (type == 'L' || type == 'K' || type == 'x' || type == 'g') {
+            note(
+                "holds long-name or extended headers, which the launcher skips: create it with tar "
+                "--format=ustar and paths of at most 100 bytes");
+        }
+        std::string path = name;
+        while (!path.empty() && path.back() == '/') path.pop_back();
+        if (type == '5') directories.insert(path);
+        if (type == '0' || type == '\0') {
+            fileSeen = true;
+            const std::size_t slash = path.rfind('/');
+            if (slash != std::string::npos && !directories.count(path.substr(0, slash))) {
+                note("entry \"" + name +
+                     "\" comes before its directory; the launcher creates directories only from "
+                     "directory entries listed first");
+            }
+        }
+        uint64_t left = (size + 511) / 512 * 512;
+        while (left > 0) {
+            const int got =
+                gzread(archive, skip.data(), unsigned(std::min<uint64_t>(left, skip.size())));
+            if (got <= 0) {
+                broken = true;
+                break;
+            }
+            total += unsigned(got);
+            left -= unsigned(got);
+        }
+    }
+    int status = 0;
+    gzerror(archive, &status);
+    gzclose(archive);
+    if (broken || (status != Z_OK && status != Z_STREAM_END)) {
+        description_.warnings.push_back(where +
+                                        " is damaged or cut short; the launcher cannot extract it");
+        return;
+    }
+    if (!fileSeen && problems.empty()) note("holds no file");
+    for (const std::string& problem : problems)
+        description_.warnings.push_back(where + " " + problem);
+    if (fileSeen && !values_.count(kCfgIncludedJreSize)) {
         values_[kCfgIncludedJreSize] =
             Value{std::to_string(total), "computed from jre.tar.gz", "included_jre_size"};
-        return;
     }
 }
 

@@ -119,7 +119,7 @@ ROUND_TRIP = {
     "error_log_flag": ("true", "1"),
     "error_log_file": ('"error.log"', "error.log"),
     "output_log_flag": ("false", "0"),
-    "output_log_file": ('"${installer:sys.tempDir}\\\\out.log"', "${installer:sys.tempDir}\\out.log"),
+    "output_log_file": ('"${QUILLON_TEMPDIR}\\\\out.log"', "${QUILLON_TEMPDIR}\\out.log"),
     "fifth_param_flag": ("true", "1"),
     "executable_type": ("1", "1"),
     "classpath": ('[{ archive = "lib\\\\x.jar", mandatory = true }, { env = "CP" }]', "A1lib\\x.jar;E0CP"),
@@ -236,3 +236,14 @@ def test_command_line_conventions(builder_exe, tmp_path):
     assert result.returncode == 2 and "--jsn" in result.stderr
     result = run(builder_exe, "biuld")
     assert result.returncode == 2 and "biuld" in result.stderr
+
+
+def test_settings_reference_in_the_docs_is_current(builder_exe):
+    from harness import REPO
+
+    text = (REPO / "docs" / "settings.md").read_text(encoding="utf-8")
+    begin = text.index("<!-- settings:begin")
+    table = text[text.index("\n", begin) + 1 : text.index("<!-- settings:end")]
+    assert table == run(builder_exe, "settings").stdout, (
+        "docs/settings.md is out of date: replace its table with the output of qlnbuild settings"
+    )
