@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -148,6 +149,7 @@ class Loader {
     void FinishMessages(const toml::table& root);
     void CheckNamesAndLimits();
     void FillJreSize();
+    void CheckDownload();
     bool ToCodePage(const std::string& text, std::string& out, const std::string& where,
                     const std::string& what);
 
@@ -824,9 +826,33 @@ void Loader::FillJreSize() {
     }
 }
 
+// Download settings that work but invite trouble, and a malformed checksum.
+void Loader::CheckDownload() {
+    const auto url = values_.find(kCfgDownloadUrl);
+    if (url != values_.end() && url->second.text.rfind("http://", 0) == 0) {
+        Warning(url->second.origin, url->second.name +
+                                        " uses plain http://: the runtime could be replaced on the "
+                                        "way; use https:// (and download_sha256)");
+    }
+    const auto sha = values_.find(kCfgDownloadSha256);
+    if (sha == values_.end()) return;
+    const std::string& digest = sha->second.text;
+    const bool hex = digest.size() == 64 && std::all_of(digest.begin(), digest.end(), [](char c) {
+                         return std::isxdigit(static_cast<unsigned char>(c));
+                     });
+    if (!hex) {
+        Error(sha->second.origin,
+              sha->second.name + " must be 64 hexadecimal digits (sha256sum jre.tar.gz)");
+    }
+    if (url == values_.end() || url->second.text.empty()) {
+        Warning(sha->second.origin, sha->second.name + " has no effect without download_url");
+    }
+}
+
 void Loader::FinishEntries() {
     CheckNamesAndLimits();
     FillJreSize();
+    CheckDownload();
     for (auto& text : DefaultErrorTexts()) {
         values_.emplace(text.first, Value{text.second, "built-in default", ""});
     }

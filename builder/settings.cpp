@@ -70,6 +70,11 @@ const std::vector<SettingInfo>& NamedSettings() {
         {"download_url", kCfgDownloadUrl, K::kText,
          "URL of a jre.tar.gz to download when no runtime is found.", "no download offered",
          kValue},
+        {"download_sha256", kCfgDownloadSha256, K::kText,
+         "Expected SHA-256 (64 hex digits) of the archive at download_url; a download that "
+         "does not match counts as failed. Our own id: launchers built before the check "
+         "exists ignore it.",
+         "no check", kValue},
         {"included_jre_size", kCfgIncludedJreSize, K::kInteger,
          "Uncompressed size in bytes of the included jre.tar.gz (progress bar only). The "
          "builder fills it in when jre.tar.gz is included and the setting is absent.",

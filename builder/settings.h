@@ -47,6 +47,10 @@ bool IsFormattedMessage(ConfigId id);
 // The printf conversions of a text in order ("%.2f", "%S"); "%%" is not a conversion.
 std::vector<std::string> PrintfDirectives(const std::u16string& text);
 
+// Our own id, beyond those of the block format's original table: the expected SHA-256 of
+// the downloaded runtime archive (64 hex digits). Launchers that do not check it ignore it.
+constexpr ConfigId kCfgDownloadSha256 = 30001;
+
 // Longest narrow value (bytes, without terminator) and message (UTF-16 units) the launcher
 // reads in full: its configuration buffers hold 8192 bytes or characters.
 constexpr std::size_t kLauncherValueCapacity = 8191;

@@ -63,6 +63,7 @@ BAD_DESCRIPTIONS = [
     ("printf directive lost", '[[languages]]\ncode = "de"\n[languages.messages]\n20008 = "%.2f MB von %.2f MB"\n', ["printf directives", "%.2f %.2f %.1f %.1f"]),
     ("quote kinds mixed", "arguments = [\"a'b\\\"c\"]\n", ["both a double quote and an apostrophe"]),
     ("missing source", '[[files]]\nname = "a.jar"\nsource = "missing.jar"\n', ["does not exist"]),
+    ("checksum not hex", 'download_url = "https://x/jre.tar.gz"\ndownload_sha256 = "abc"\n', ["installer.toml:2", "64 hexadecimal digits"]),
     ("TOML syntax", "[entries\n", ["installer.toml:1"]),
 ]
 
@@ -104,8 +105,10 @@ def test_failed_build_keeps_the_previous_installer(builder_exe, stub_exe, tmp_pa
 def test_warnings_do_not_stop_the_build(builder_exe, stub_exe, tmp_path):
     result, output = build(
         builder_exe, stub_exe, tmp_path,
-        GOOD + '[entries]\n108 = "x"\n4711 = "y"\n[[files]]\nname = "empty.dat"\ncontent = ""\n',
+        'download_url = "http://example.com/jre.tar.gz"\n' + GOOD
+        + '[entries]\n108 = "x"\n4711 = "y"\n[[files]]\nname = "empty.dat"\ncontent = ""\n',
     )
+    assert "installer.toml:1: warning: download_url uses plain http://" in result.stderr
     assert result.returncode == 0, result.stderr
     assert "[entries] 108 means nothing to the launcher" in result.stderr
     assert "[entries] 4711 means nothing to the launcher" in result.stderr
@@ -134,6 +137,7 @@ ROUND_TRIP = {
     "require_jdk": ("true", "1"),
     "working_directory": ('".."', ".."),
     "download_url": ('"https://example.com/jre.tar.gz"', "https://example.com/jre.tar.gz"),
+    "download_sha256": ('"' + "ab" * 32 + '"', "ab" * 32),
     "included_jre_size": ("37273600", "37273600"),
     "preferred_jvm_dir": ('"client"', "client"),
     "jre_packed": ("true", "1"),
