@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,11 @@ const char* ModulePath();
 // back would lose characters.
 void CollapseBackslashes(char* path);
 
-// Absolute file offset of the included files (section 4 of the block).
-extern int64_t includedFilesOffset;
-
-// Reads the configuration and message tables; called once by the entry point.
-int LoadLauncherConfig(const std::vector<std::u16string>& arguments);
+// Reads the configuration and message tables into TheLauncherConfig(), with the included
+// files' offset; called once by the entry point. chooseLocale runs between the default
+// messages and the language tables and names the locale whose tables apply. Returns the
+// executable type (configuration id 107).
+int LoadLauncherConfig(const std::function<std::string()>& chooseLocale);
 
 // Owns a read handle on the executable (a Win32 HANDLE, kept as void* so that this
 // header needs no <windows.h>). Closes it when destroyed; movable, not copyable.

@@ -11,12 +11,8 @@
 #include "config/module_path.h"
 #include "diag/errors.h"
 #include "diag/log.h"
-#include "launch/locale.h"
-#include "startup/mode_flags.h"
 
 namespace qln {
-
-int64_t includedFilesOffset = 0;
 
 namespace {
 
@@ -278,7 +274,7 @@ std::u16string readWString(void* file) {
 
 // ---- Configuration ----
 
-int LoadLauncherConfig(const std::vector<std::u16string>& arguments) {
+int LoadLauncherConfig(const std::function<std::string()>& chooseLocale) {
     ModuleFile file = OpenOwnModule();
     SeekAppendedData(file.get());
 
@@ -290,16 +286,12 @@ int LoadLauncherConfig(const std::vector<std::u16string>& arguments) {
     FailOnReadError(reader.ReadEntryTable(config.narrow), source);
     FailOnReadError(reader.ReadMessageTable(config.wide), source);
 
-    const std::string locale = MapUserLocale(&arguments);
-    SetUserLocale(locale);
+    const std::string locale = chooseLocale();
     FailOnReadError(reader.ReadLanguageTables(locale, config.wide), source);
 
-    includedFilesOffset = CurrentPosition(file.get());
+    config.includedFilesOffset = CurrentPosition(file.get());
     file.Close();
-
-    const int executableType = GetConfigInt(kCfgExecutableType);
-    if (executableType != 1 && executableType != 5) errorDialogs = false;
-    return executableType;
+    return GetConfigInt(kCfgExecutableType);
 }
 
 }  // namespace qln

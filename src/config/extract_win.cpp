@@ -89,11 +89,11 @@ ExtractResult ExtractOneFile(HANDLE source, const char* targetPath) {
 }
 
 // Creates the one directory level that a name such as "lib\x.jar" needs.
-void CreateFirstDirectoryLevel(const char* targetPath, const char* name) {
+void CreateFirstDirectoryLevel(const char* tempDir, const char* targetPath, const char* name) {
     const char* backslash = std::strchr(name, '\\');
     if (backslash == nullptr) return;
     std::size_t directoryLength =
-        std::strlen(LauncherTempDir) + 1 + static_cast<std::size_t>(backslash - name);
+        std::strlen(tempDir) + 1 + static_cast<std::size_t>(backslash - name);
     std::string directory(targetPath, directoryLength);
     LogMessage("creating directory %s", directory.c_str());
     if (!CreateDirectoryA(directory.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -120,7 +120,8 @@ bool ReadIncludedFileNames(std::vector<std::string>& names) {
     return false;
 }
 
-ExtractResult ExtractIncludedFiles(bool createDirectory) {
+ExtractResult ExtractIncludedFiles(bool createDirectory, TempDirectory& dir,
+                                   uint32_t& unextractedPosition) {
     LogMessage("extracting files");
     int count = GetConfigInt(kCfgIncludedFileCount);
     LogMessage("Included files: %d", count);
@@ -129,26 +130,25 @@ ExtractResult ExtractIncludedFiles(bool createDirectory) {
     std::vector<std::string> names;
     if (!ReadIncludedFileNames(names)) return ExtractResult::kReadFailed;
     if (count == 0) {
-        if (createDirectory) LauncherTempDir[0] = 0;
+        if (createDirectory) dir = TempDirectory();
         return ExtractResult::kOk;
     }
-    if (createDirectory) CreateLauncherTempDir();
+    if (createDirectory) CreateLauncherTempDir(dir);
 
     ModuleFile file = OpenOwnModule();
     HANDLE source = static_cast<HANDLE>(file.get());
     LARGE_INTEGER offset;
-    offset.QuadPart = includedFilesOffset;
+    offset.QuadPart = TheLauncherConfig().includedFilesOffset;
     SetFilePointerEx(source, offset, nullptr, FILE_BEGIN);
 
     std::vector<char> target(kPathBufferSize);
     for (const std::string& name : names) {
-        int length =
-            std::snprintf(target.data(), target.size(), "%s\\%s", LauncherTempDir, name.c_str());
+        int length = std::snprintf(target.data(), target.size(), "%s\\%s", dir.path, name.c_str());
         // A cut-off target would be a different file: treat it as one that cannot be created.
         if (length < 0 || length >= static_cast<int>(target.size())) {
             FatalConfigError(kErrInternal, kInternalIncludedFileNotCreated);
         }
-        CreateFirstDirectoryLevel(target.data(), name.c_str());
+        CreateFirstDirectoryLevel(dir.path, target.data(), name.c_str());
         ExtractResult result = ExtractOneFile(source, target.data());
         if (result != ExtractResult::kOk) {
             LogError("Failed to extract %s", target.data());

@@ -14,7 +14,6 @@
 #include "config/temp_dir.h"
 #include "diag/errors.h"
 #include "diag/log.h"
-#include "startup/mode_flags.h"
 #include "util/exit_codes.h"
 
 namespace qln {
@@ -73,7 +72,7 @@ void MoveTo(HANDLE file, int64_t offset) {
 // of the records and leaves the position where it was.
 bool CoveredRegionHoldsTheFiles(HANDLE file, int64_t length) {
     const int64_t regionStart = FilePosition(file);
-    CoveredRegionRule rule(regionStart, length, includedFilesOffset);
+    CoveredRegionRule rule(regionStart, length, TheLauncherConfig().includedFilesOffset);
     const int count = GetConfigInt(kCfgIncludedFileCount);
     bool covered = rule.TablesCovered() && count >= 0;
     for (int i = 0; covered && i < count; ++i) {
@@ -100,7 +99,7 @@ bool CoveredRegionHoldsTheFiles(HANDLE file, int64_t length) {
 
 }  // namespace
 
-void VerifyIntegrity(void* windowHandle) {
+void VerifyIntegrity(void* windowHandle, bool verifyIntegrity) {
     HWND window = static_cast<HWND>(windowHandle);
     uint32_t expected = 1;  // a wrong magic counts as a mismatch
     uint32_t computed = 0;

@@ -3,11 +3,42 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
+
+#include "diag/errors.h"
 
 namespace qln {
 
-LauncherConfig& TheLauncherConfig() {
+namespace {
+
+// The texts error reporting reads, as the readers below return them (cut to the buffer
+// capacity, ending at the first NUL).
+std::string NarrowText(int id) {
+    std::vector<char> text(kConfigBufferSize);
+    GetConfigString(id, text.data(), text.size());
+    return text.data();
+}
+
+std::u16string WideText(int id) {
+    std::vector<char16_t> text(kConfigBufferSize);
+    GetLocalizedMessage(id, text.data(), text.size());
+    return text.data();
+}
+
+std::string ErrorBoxCaption() { return NarrowText(kErrCaption); }
+std::u16string ErrorBoxCaptionW() { return WideText(kMsgCaption); }
+
+LauncherConfig& CreateLauncherConfig() {
     static LauncherConfig config;
+    // From now on error reports show this configuration's texts and captions.
+    SetErrorTextSource({NarrowText, WideText, ErrorBoxCaption, ErrorBoxCaptionW});
+    return config;
+}
+
+}  // namespace
+
+LauncherConfig& TheLauncherConfig() {
+    static LauncherConfig& config = CreateLauncherConfig();
     return config;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -15,9 +16,12 @@ constexpr std::size_t kConfigBufferSize = 8192;  // bytes or wide characters
 struct LauncherConfig {
     std::map<ConfigId, std::string> narrow;
     std::map<ConfigId, std::u16string> wide;
+    // Absolute file offset of the included files (section 4 of the block).
+    int64_t includedFilesOffset = 0;
 };
 
-// The process-wide configuration.
+// The process-wide configuration. Its first use also hands its texts to error reporting
+// (diag/errors.h), which lies below the configuration and cannot read it itself.
 LauncherConfig& TheLauncherConfig();
 
 // Copies the narrow value (truncated to capacity - 1 bytes) with its terminator; "" if absent.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "config/config_ids.h"
@@ -17,9 +18,6 @@
 #include "util/exit_codes.h"
 
 namespace qln {
-
-char LauncherTempDir[8192] = "";
-uint32_t unextractedPosition = 0;
 
 namespace {
 
@@ -71,6 +69,16 @@ bool FindFallbackTempPath(char* buffer) {
         }
     }
     return false;
+}
+
+// Moves the working directory out of `directory`, to its parent.
+void LeaveDirectory(const char* directory) {
+    std::string parent = directory;
+    while (!parent.empty() && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
+    std::string::size_type separator = parent.find_last_of("\\/");
+    if (separator == std::string::npos) return;
+    parent.resize(separator + 1);
+    SetCurrentDirectoryA(parent.c_str());
 }
 
 bool IsDotOrDotDot(const char* name) {
@@ -132,18 +140,39 @@ void MakeTempFileName(char* buffer) {
     LogMessage("tempFile is %s", buffer);
 }
 
-void CreateLauncherTempDir() {
+void CreateLauncherTempDir(TempDirectory& dir) {
     std::vector<char> tempFile(kPathBufferSize);
+    dir.createdHere = false;
     for (int attempt = 0; attempt < kTempDirAttempts; ++attempt) {
         MakeTempFileName(tempFile.data());
-        std::snprintf(LauncherTempDir, sizeof LauncherTempDir, "%s_dir%d", tempFile.data(),
+        std::snprintf(dir.path, sizeof dir.path, "%s_dir%d", tempFile.data(),
                       static_cast<int>(static_cast<uint32_t>(std::time(nullptr))));
-        LogMessage("Temp dir: %s", LauncherTempDir);
-        if (CreateDirectoryA(LauncherTempDir, nullptr)) return;
+        LogMessage("Temp dir: %s", dir.path);
+        if (CreateDirectoryA(dir.path, nullptr)) {
+            dir.createdHere = true;
+            return;
+        }
         LogMessage("Could not create dir (%d)", static_cast<int>(GetLastError()));
     }
-    LauncherTempDir[0] = 0;
+    dir.path[0] = 0;
     FatalConfigError(kErrInternal, kInternalTempDirNotCreated);
+}
+
+void UseCurrentDirectoryAsTempDir(TempDirectory& dir) {
+    DWORD length = GetCurrentDirectoryA(sizeof dir.path, dir.path);
+    if (length == 0 || length >= sizeof dir.path) dir.path[0] = 0;
+    dir.createdHere = false;
+}
+
+void RemoveTempDirAtFatalExit(void* context) {
+    const TempDirectory& dir = *static_cast<const TempDirectory*>(context);
+    if (!dir.Exists()) return;
+    // Runs for a directory with createdHere false as well (a language restart's).
+    EmptyDirectory(dir.path, true);
+    // Windows refuses to remove a process's current directory, and a language restart runs
+    // inside the directory it took over: step out to the parent first.
+    LeaveDirectory(dir.path);
+    RemoveDirectoryA(dir.path);
 }
 
 void EmptyDirectory(const char* path, bool recurse) {

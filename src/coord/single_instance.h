@@ -3,13 +3,10 @@
 
 namespace qln {
 
-// Name of the instance semaphore, handed to the Java side; null until SingleInstanceCheck
-// has run (and in a language restart, which skips the check). Never freed.
-extern const char* instanceSemaphoreName;
-
-// Returns only in the first instance. A second instance brings the first one's visible
-// windows forward and ends the process with code 0.
-void SingleInstanceCheck();
+// Returns only in the first instance, with the name of the instance semaphore (kept for
+// the life of the process: the Java side receives it). A second instance brings the first
+// one's visible windows forward and ends the process with code 0.
+const char* SingleInstanceCheck();
 
 // Registry record of the first instance's process id, under
 // HKEY_CURRENT_USER "SOFTWARE\fernhollow\tarrow\pids\", value name: the normalised path.

@@ -17,8 +17,6 @@
 
 namespace qln {
 
-const char* instanceSemaphoreName = nullptr;
-
 namespace {
 
 constexpr char kPidsKey[] = "SOFTWARE\\fernhollow\\tarrow\\pids\\";
@@ -94,9 +92,9 @@ void ActivateInstanceWindows(unsigned long processId, bool restoreMinimised) {
     EnumWindows(ActivateIfOwned, reinterpret_cast<LPARAM>(&request));
 }
 
-void SingleInstanceCheck() {
+const char* SingleInstanceCheck() {
     const std::string path = NormalisedModulePath();
-    instanceSemaphoreName = KeepName(
+    const char* instanceSemaphoreName = KeepName(
         ComposeInstanceSemaphoreName(path.c_str(), GetConfigInt(kCfgGlobalSemaphore) != 0));
     LogMessage("single instance mode");
     SetLastError(ERROR_SUCCESS);
@@ -107,7 +105,7 @@ void SingleInstanceCheck() {
                static_cast<int>(error), static_cast<void*>(semaphore));
     if (error != ERROR_ALREADY_EXISTS) {
         RecordInstancePid(path.c_str());  // registry errors are silent
-        return;
+        return instanceSemaphoreName;
     }
     CloseHandle(semaphore);
     DWORD otherPid = ReadInstancePid(path.c_str());

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "config/launcher_config.h"
+#include "diag/error_hooks.h"
 #include "diag/error_text.h"
 #include "diag/errors.h"
 #include "diag/log.h"
@@ -14,8 +14,6 @@
 #include "util/exit_codes.h"
 
 namespace qln {
-
-void* errorParentWindow = nullptr;
 
 namespace {
 
@@ -80,12 +78,11 @@ void ShowErrorW(const wchar_t* text) {
 }
 
 void ShowConfigError(int id, const char* argument) {
-    char text[kConfigBufferSize];
-    GetConfigString(id, text, sizeof text);
-    ShowError(ReplaceFirstPlaceholder(text, argument).c_str());
+    ShowError(ReplaceFirstPlaceholder(ConfigText(id), argument).c_str());
 }
 
 void FatalExit(int code) {
+    RunFatalExitCleanup();
     std::fflush(nullptr);
     _exit(code);
 }
@@ -96,9 +93,7 @@ void FatalError(const char* text) {
 }
 
 void FatalErrorW(int messageId) {
-    char16_t message[kConfigBufferSize];
-    GetLocalizedMessage(messageId, message, kConfigBufferSize);
-    std::u16string wide(message);
+    std::u16string wide = LocalizedMessage(messageId);
     std::wstring converted(wide.begin(), wide.end());
     ShowErrorW(converted.c_str());
     FatalExit(kExitFatalError);

@@ -1,5 +1,7 @@
 // Error reporting: message boxes, or standard error for quiet and console runs; and the one
 // fatal-exit path, which removes the launcher's temporary directory.
+#include "diag/errors_win.h"
+
 #include <io.h>
 #include <windows.h>
 
@@ -7,20 +9,19 @@
 #include <cstring>
 #include <string>
 
-#include "config/launcher_config.h"
-#include "config/temp_dir.h"
+#include "diag/error_hooks.h"
 #include "diag/error_text.h"
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "diag/placeholder.h"
-#include "startup/mode_flags.h"
 #include "util/exit_codes.h"
 
 namespace qln {
 
-void* errorParentWindow = nullptr;
-
 namespace {
+
+// errorParentWindow: written by the dialog's thread, read by any reporting thread.
+HWND volatile errorParentWindow = nullptr;
 
 constexpr std::size_t kBufferSize = 8192;
 
@@ -88,29 +89,18 @@ void WriteWideToStandardError(const std::u16string& text) {
     fflush(stderr);
 }
 
-// Moves the working directory out of `directory` (a language restart runs inside the
-// directory it took over), since Windows refuses to remove a process's current directory.
-void LeaveDirectory(const char* directory) {
-    std::string parent = directory;
-    while (!parent.empty() && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
-    std::string::size_type separator = parent.find_last_of("\\/");
-    if (separator == std::string::npos) return;
-    parent.resize(separator + 1);
-    SetCurrentDirectoryA(parent.c_str());
-}
-
 }  // namespace
+
+void SetErrorParentWindow(HWND window) { errorParentWindow = window; }
 
 void ShowError(const char* text) {
     char logPath[kBufferSize];
     bool hasLog = DisplayedLogPath(logPath);
     std::string shown = ComposeErrorText(text, hasLog ? logPath : nullptr);
-    if (errorDialogs) {
-        char caption[kBufferSize];
-        GetConfigString(kErrCaption, caption, sizeof caption);
-        if (caption[0] == '\0') strcpy(caption, "Error");
-        MessageBoxA(static_cast<HWND>(errorParentWindow), shown.c_str(), caption,
-                    MB_ICONERROR | MB_OK);
+    if (ErrorDialogsEnabled()) {
+        std::string caption = ErrorCaption();
+        if (caption.empty()) caption = "Error";
+        MessageBoxA(errorParentWindow, shown.c_str(), caption.c_str(), MB_ICONERROR | MB_OK);
         return;
     }
     WriteNarrowToStandardError(shown + "\n");
@@ -122,13 +112,10 @@ void ShowErrorW(const wchar_t* text) {
     std::u16string wideLogPath = hasLog ? AnsiToWide(logPath) : std::u16string();
     std::u16string shown =
         ComposeErrorTextW(reinterpret_cast<const char16_t*>(text), hasLog ? &wideLogPath : nullptr);
-    if (errorDialogs) {
-        std::u16string caption(kBufferSize, u'\0');
-        GetLocalizedMessage(kMsgCaption, &caption[0], kBufferSize);
-        caption.resize(std::char_traits<char16_t>::length(caption.c_str()));
+    if (ErrorDialogsEnabled()) {
+        std::u16string caption = ErrorCaptionW();
         if (caption.empty()) caption = u"Error";
-        MessageBoxW(static_cast<HWND>(errorParentWindow),
-                    reinterpret_cast<const wchar_t*>(shown.c_str()),
+        MessageBoxW(errorParentWindow, reinterpret_cast<const wchar_t*>(shown.c_str()),
                     reinterpret_cast<const wchar_t*>(caption.c_str()), MB_ICONERROR | MB_OK);
         return;
     }
@@ -136,17 +123,11 @@ void ShowErrorW(const wchar_t* text) {
 }
 
 void ShowConfigError(int id, const char* argument) {
-    char text[kBufferSize];
-    GetConfigString(id, text, sizeof text);
-    ShowError(ReplaceFirstPlaceholder(text, argument).c_str());
+    ShowError(ReplaceFirstPlaceholder(ConfigText(id), argument).c_str());
 }
 
 void FatalExit(int code) {
-    if (LauncherTempDir[0] != '\0') {
-        EmptyDirectory(LauncherTempDir, true);
-        LeaveDirectory(LauncherTempDir);
-        RemoveDirectoryA(LauncherTempDir);
-    }
+    RunFatalExitCleanup();  // the launch sequence's temporary directory, when it has one
     // Ends at once: the C runtime's exit handlers (log deletion among them) do not run.
     // Only the console lines already printed are pushed out, since a redirected standard
     // output is fully buffered and ExitProcess would drop them.
@@ -161,8 +142,7 @@ void FatalError(const char* text) {
 }
 
 void FatalErrorW(int messageId) {
-    std::u16string message(kBufferSize, u'\0');
-    GetLocalizedMessage(messageId, &message[0], kBufferSize);
+    std::u16string message = LocalizedMessage(messageId);
     ShowErrorW(reinterpret_cast<const wchar_t*>(message.c_str()));
     FatalExit(kExitFatalError);
 }

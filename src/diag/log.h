@@ -19,4 +19,8 @@ void LogError(const char* format, ...);
 // The log path, or nullptr when no line was ever written. Marks the log as kept.
 const char* GetLogFilePath();
 
+// logFileRequested: a log switch asked for the log, so it is kept at exit. Decided at the
+// first line, so the entry point sets it before anything is logged.
+void SetLogFileRequested(bool logFileRequested);
+
 }  // namespace qln

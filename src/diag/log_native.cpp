@@ -48,6 +48,9 @@ void LogError(const char* format, ...) {
     va_end(args);
 }
 
+// The host log is in memory and never deleted, so there is nothing to keep.
+void SetLogFileRequested(bool logFileRequested) {}
+
 const char* GetLogFilePath() {
     LogSink& sink = TheSink();
     std::lock_guard<std::mutex> guard(sink.lock);

@@ -14,7 +14,6 @@
 #include "diag/log.h"
 #include "diag/log_format.h"
 #include "diag/log_keep.h"
-#include "startup/mode_flags.h"
 
 namespace qln {
 
@@ -30,6 +29,7 @@ bool logPathKnown = false;
 bool initialised = false;
 bool deletedAtExit = false;
 volatile bool keep = false;
+bool logFileRequested = false;  // set before the first line, read at it
 
 CRITICAL_SECTION logLock;
 volatile LONG logLockState = 0;  // 0 none, 1 being created, 2 ready
@@ -205,6 +205,8 @@ void LogError(const char* format, ...) {
     WriteLine("ERROR: ", format, args);
     va_end(args);
 }
+
+void SetLogFileRequested(bool requested) { logFileRequested = requested; }
 
 const char* GetLogFilePath() {
     keep = true;

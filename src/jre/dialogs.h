@@ -4,13 +4,17 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
+
+#include "jvm/run_state.h"
 
 namespace qln {
 
 // The work a progress dialog's worker thread runs with the dialog's window; its result is
-// only logged. RunLaunchSequence and OfferJreDownload have this form.
-using DialogWork = int (*)(void* window);
+// only logged. The caller decides what it is (the entry point: the launch sequence; the
+// launch sequence: the download offer), so the dialogs need not include either.
+using DialogWork = std::function<int(void* window)>;
 
 // Registers "MyDialogClass" (the progress dialog's class); the result is not examined.
 void RegisterDialogClass();
@@ -18,7 +22,7 @@ void RegisterDialogClass();
 // Shows the progress dialog modally without owner; its initialisation starts a worker
 // thread running work(dialog window). Returns the dialog's result: IDCANCEL (2) or IDOK
 // (1) when the user cancelled, 0 when the work ended it (EndProgressDialog) or finished.
-int ShowProgressDialog(DialogWork work);
+int ShowProgressDialog(const DialogWork& work);
 // Ends the progress dialog with result; callable from any thread (the dialog's own
 // thread carries it out).
 void EndProgressDialog(void* dialog, int result);
@@ -26,12 +30,14 @@ void EndProgressDialog(void* dialog, int result);
 // Shows the question dialog modally (owner: the progress dialog or none). Returns 1004
 // (Download chosen) or 1005 (a runtime was located and loaded); Cancel clears the
 // start-up markers and ends the process with code 1. Without downloadOffered the text
-// asks only for a runtime to locate and the Download button is hidden.
-int ShowQuestionDialog(void* owner, bool downloadOffered);
+// asks only for a runtime to locate and the Download button is hidden. A located runtime
+// is loaded into `run`.
+int ShowQuestionDialog(void* owner, bool downloadOffered, RunState& run);
 
 // Lets the user pick a java.exe (title message 20004) and loads its runtime with error
-// boxes on; remembers it under "locatedjvms" on success. Returns whether it was loaded.
-bool LocateJavaExe(void* owner);
+// boxes on (into `run`); remembers it under "locatedjvms" on success. Returns whether it
+// was loaded.
+bool LocateJavaExe(void* owner, RunState& run);
 
 // Moves the window to the centre of its parent (the desktop when it has none).
 void CenterWindow(void* window);

@@ -15,6 +15,7 @@
 #include "config/win_handle.h"
 #include "coord/startup_marker.h"
 #include "diag/errors.h"
+#include "diag/errors_win.h"
 #include "diag/log.h"
 #include "jre/dialogs.h"
 #include "jre/progress_scale.h"
@@ -113,7 +114,7 @@ DWORD WINAPI ProgressDialogWorker(void* parameter) {
     return 0;
 }
 
-void StartDialogWork(HWND dialog, DialogWork work) {
+void StartDialogWork(HWND dialog, const DialogWork& work) {
     DWORD threadId = 0;
     UniqueHandle thread(CreateThread(nullptr, 0, ProgressDialogWorker,
                                      new WorkerStart{work, dialog}, 0, &threadId));
@@ -126,7 +127,7 @@ void StartDialogWork(HWND dialog, DialogWork work) {
 
 void InitProgressDialog(HWND dialog, const ProgressDialogTask& task) {
     CenterWindow(dialog);
-    errorParentWindow = dialog;
+    SetErrorParentWindow(dialog);
     SendDlgItemMessageW(dialog, IDC_PROGRESS_BAR, PBM_SETRANGE, 0,
                         MAKELPARAM(0, kProgressDialogRange));
     SetDlgItemMessage(dialog, IDC_MAIN_TEXT, kMsgPreparing);
@@ -179,17 +180,25 @@ void InitQuestionDialog(HWND dialog, bool downloadOffered) {
     SetDlgItemTextWide(dialog, IDC_MAIN_TEXT, text.c_str());
 }
 
+// What the question dialog works with, kept in its DWLP_USER slot while it is shown.
+struct QuestionDialogTask {
+    bool downloadOffered;
+    RunState& run;  // a located runtime is loaded into it
+};
+
 INT_PTR CALLBACK QuestionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        InitQuestionDialog(dialog, lParam != 0);
+        InitQuestionDialog(dialog, reinterpret_cast<QuestionDialogTask*>(lParam)->downloadOffered);
         return TRUE;
     }
     if (message != WM_COMMAND) return FALSE;
-    bool downloadOffered = GetWindowLongPtrW(dialog, DWLP_USER) != 0;
+    auto* task = reinterpret_cast<QuestionDialogTask*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    if (task == nullptr) return FALSE;
+    bool downloadOffered = task->downloadOffered;
     switch (LOWORD(wParam)) {
         case IDC_LOCATE_BUTTON:
-            if (LocateJavaExe(dialog)) EndDialog(dialog, IDC_LOCATE_BUTTON);
+            if (LocateJavaExe(dialog, task->run)) EndDialog(dialog, IDC_LOCATE_BUTTON);
             return FALSE;
         case IDCANCEL:
             LogMessage("Canceled installer");
@@ -228,12 +237,12 @@ void RegisterDialogClass() {
     RegisterClassW(&windowClass);  // a failure shows when the dialog cannot be created
 }
 
-int ShowProgressDialog(DialogWork work) {
+int ShowProgressDialog(const DialogWork& work) {
     ProgressDialogTask task{work};
     INT_PTR result = DialogBoxParamW(ModuleInstance(), MAKEINTRESOURCEW(IDD_PROGRESS_DIALOG),
                                      nullptr, ProgressDialogProc, reinterpret_cast<LPARAM>(&task));
     if (result == -1) FailDialog("progress dialog");
-    errorParentWindow = nullptr;
+    SetErrorParentWindow(nullptr);
     if (result == IDOK || result == IDCANCEL) {
         // The user stopped the run. Going on would start a runtime that was never prepared
         // (or return as if the installer had finished), so the run ends as a failure.
@@ -246,14 +255,16 @@ void EndProgressDialog(void* dialog, int result) {
     PostMessageW(AsWindow(dialog), kEndDialogMessage, static_cast<WPARAM>(result), 0);
 }
 
-int ShowQuestionDialog(void* owner, bool downloadOffered) {
-    INT_PTR result = DialogBoxParamW(ModuleInstance(), MAKEINTRESOURCEW(IDD_QUESTION_DIALOG),
-                                     AsWindow(owner), QuestionDialogProc, downloadOffered ? 1 : 0);
+int ShowQuestionDialog(void* owner, bool downloadOffered, RunState& run) {
+    QuestionDialogTask task{downloadOffered, run};
+    INT_PTR result =
+        DialogBoxParamW(ModuleInstance(), MAKEINTRESOURCEW(IDD_QUESTION_DIALOG), AsWindow(owner),
+                        QuestionDialogProc, reinterpret_cast<LPARAM>(&task));
     if (result == -1) FailDialog("question dialog");
     return static_cast<int>(result);
 }
 
-bool LocateJavaExe(void* owner) {
+bool LocateJavaExe(void* owner, RunState& run) {
     static_assert(sizeof(OPENFILENAMEA) == 88, "the file dialog takes the 88-byte structure");
     std::vector<char> file(kPathBufferSize, '\0');
     std::string title = ToAnsi(Message(kMsgChooseJavaExe).c_str());
@@ -266,7 +277,7 @@ bool LocateJavaExe(void* owner) {
     dialog.lpstrTitle = title.c_str();
     dialog.Flags = OFN_FILEMUSTEXIST;
     if (!GetOpenFileNameA(&dialog)) return false;
-    if (!LoadDLL(true, file.data(), true)) return false;
+    if (!LoadDLL(true, file.data(), true, run)) return false;
     RememberLocatedJvm(file.data());
     return true;
 }

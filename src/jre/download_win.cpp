@@ -1,14 +1,14 @@
 // The offer of a runtime when none was found: download at once (configuration id 157) or
 // ask the user (question dialog: Download, Locate, Cancel).
+#include "jre/download_win.h"
+
 #include <vector>
 
 #include "config/launcher_config.h"
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "jre/dialogs.h"
-#include "jre/download.h"
 #include "res/resource.h"
-#include "startup/mode_flags.h"
 
 namespace qln {
 
@@ -24,18 +24,18 @@ void DownloadJre(void* dialog, const char* url) {
 
 }  // namespace
 
-int OfferJreDownload(void* dialog) {
+int OfferJreDownload(HWND dialog, const LaunchOptions& options, RunState& run) {
     std::vector<char> url(kConfigBufferSize);
     GetConfigString(kCfgDownloadUrl, url.data(), url.size());
     bool downloadUrlConfigured = url[0] != 0;
     LogMessage("Download location: %s", url.data());
     bool download = GetConfigInt(kCfgUnattendedDownload) != 0 ||
-                    ShowQuestionDialog(dialog, downloadUrlConfigured) == IDC_DOWNLOAD_BUTTON;
+                    ShowQuestionDialog(dialog, downloadUrlConfigured, run) == IDC_DOWNLOAD_BUTTON;
     if (download) {
         LogMessage("Downloading JRE");
         DownloadJre(dialog, url.data());
         LogMessage("Done");
-        jreIncluded = true;
+        run.jreIncluded = true;
     }
     if (dialog != nullptr && GetConfigInt(kCfgDialogOnDemand) != 0) EndProgressDialog(dialog, 0);
     return 0;

@@ -1,8 +1,9 @@
 // Placeholder until the included runtime is built. A seam that is not built yet fails
 // loudly: it ends the run with a message and a failing exit code, never reports success.
+#include "jre/included_jre_win.h"
+
 #include "diag/errors.h"
 #include "diag/log.h"
-#include "jre/included_jre.h"
 
 namespace qln {
 
@@ -17,8 +18,10 @@ namespace {
 
 }  // namespace
 
-void ExtractIncludedJre(void* window) { FailIncludedJre("extraction"); }
+void ExtractIncludedJre(HWND window, const LaunchOptions& options, RunState& run) {
+    FailIncludedJre("extraction");
+}
 
-void LoadIncludedJre() { FailIncludedJre("loading"); }
+void LoadIncludedJre(const LaunchOptions& options, RunState& run) { FailIncludedJre("loading"); }
 
 }  // namespace qln

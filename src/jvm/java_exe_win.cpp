@@ -28,9 +28,6 @@ constexpr std::size_t kVersionCapacity = 8192;
 constexpr DWORD kTerminationWaitMs = 5000;
 const char kFailedRunVersion[] = "1.0.0";
 
-// On at start; CheckJavaExeWith turns it off for one call.
-bool useVersionCache = true;
-
 // Formats into out (kJavaPathCapacity bytes); false when the result would be cut.
 bool FormatPath(char* out, const char* format, const char* text) {
     int length = std::snprintf(out, kJavaPathCapacity, format, text);
@@ -100,8 +97,8 @@ bool SwitchToJavaw(char* path) {
     return true;
 }
 
-bool VersionFromCacheOrRun(const char* path, uint64_t lastWriteTime, char* version) {
-    if (useVersionCache && ReadCachedVersion(path, lastWriteTime, version)) {
+bool VersionFromCacheOrRun(const char* path, uint64_t lastWriteTime, char* version, bool useCache) {
+    if (useCache && ReadCachedVersion(path, lastWriteTime, version)) {
         LogMessage("got version from registry %s", version);
         return true;
     }
@@ -167,7 +164,7 @@ bool QueryJavaVersion(const char* path, uint64_t lastWriteTime, char* version) {
 }
 
 bool checkJavaExe(char* path, char* version, const char* minimum, const char* maximum,
-                  bool allowBeta) {
+                  bool allowBeta, bool useCache) {
     LogMessage("checkJavaExe (%s, [out], %s, %s, %d)", path, minimum, maximum, allowBeta ? 1 : 0);
     std::vector<char> normalised(kJavaPathCapacity, '\0');
     ResolveFullPath(normalised.data(), path, false);
@@ -178,7 +175,7 @@ bool checkJavaExe(char* path, char* version, const char* minimum, const char* ma
     version[0] = 0;
     if (PathExists(path, &lastWriteTime)) {
         LogMessage("file exists");
-        accepted = VersionFromCacheOrRun(path, lastWriteTime, version) &&
+        accepted = VersionFromCacheOrRun(path, lastWriteTime, version, useCache) &&
                    VersionInRange(version, minimum, maximum, allowBeta);
     } else {
         LogMessage("file doesn't exist");
@@ -194,10 +191,7 @@ bool checkJavaExe(char* path, char* version, const char* minimum, const char* ma
 bool CheckJavaExeWith(char* path, const char* minimum, const char* maximum, bool allowBeta,
                       bool useCache) {
     std::vector<char> version(kVersionCapacity, '\0');
-    useVersionCache = useCache;
-    bool accepted = checkJavaExe(path, version.data(), minimum, maximum, allowBeta);
-    useVersionCache = true;
-    return accepted;
+    return checkJavaExe(path, version.data(), minimum, maximum, allowBeta, useCache);
 }
 
 bool JavaExeFromHome(char* javaExe, const char* home) {

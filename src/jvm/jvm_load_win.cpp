@@ -12,7 +12,6 @@
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "jvm/java_exe.h"
-#include "jvm/jre_home.h"
 #include "jvm/jvm_load.h"
 #include "jvm/jvm_search.h"
 #include "jvm/path_env.h"
@@ -51,10 +50,10 @@ void ShowNoJvmFound(bool showErrors) {
     if (showErrors) ShowConfigError(kErrNoJvm, "32");
 }
 
-void SetJreHome(const char* javaExe) {
+void SetJreHome(const char* javaExe, RunState& run) {
     std::string home = JreHomeOf(javaExe);
-    if (home.size() >= sizeof JreHome) home.clear();
-    std::memcpy(JreHome, home.c_str(), home.size() + 1);
+    if (home.size() >= sizeof run.JreHome) home.clear();
+    std::memcpy(run.JreHome, home.c_str(), home.size() + 1);
 }
 
 }  // namespace
@@ -100,11 +99,11 @@ void* LoadJvmLibrary(const char* javaExe) {
     return LoadJvmFromBin(jdkRuntime.c_str());
 }
 
-bool ResolveCreateJavaVM(void* module) {
+bool ResolveCreateJavaVM(void* module, RunState& run) {
     if (module == nullptr) return false;
     FARPROC entry = GetProcAddress(static_cast<HMODULE>(module), "JNI_CreateJavaVM");
     if (entry == nullptr) return false;
-    createJavaVMEntry = reinterpret_cast<void*>(entry);
+    run.createJavaVMEntry = reinterpret_cast<CreateJavaVMFn>(reinterpret_cast<void*>(entry));
     return true;
 }
 
@@ -126,7 +125,7 @@ bool AcceptHandedInRuntime(const char* location, bool isJavaExe, char* javaExe) 
 
 }  // namespace
 
-bool LoadDLL(bool showErrors, const char* location, bool isJavaExe) {
+bool LoadDLL(bool showErrors, const char* location, bool isJavaExe, RunState& run) {
     LogMessage("LoadDLL (%d, %s, %d)", showErrors ? 1 : 0, location ? location : "(null)",
                isJavaExe ? 1 : 0);
     std::vector<char> javaExe(kSearchBufferSize, '\0');
@@ -139,7 +138,7 @@ bool LoadDLL(bool showErrors, const char* location, bool isJavaExe) {
             return false;
         }
         FormatBounded(foundName.data(), foundName.size(), "%s", location);
-    } else if (SearchJvm(javaExe.data(), foundName.data()) == kFoundNothing) {
+    } else if (SearchJvm(javaExe.data(), foundName.data(), run) == kFoundNothing) {
         LogError("No JVM found");
         ShowNoJvmFound(showErrors);
         return false;
@@ -147,9 +146,9 @@ bool LoadDLL(bool showErrors, const char* location, bool isJavaExe) {
 
     LogMessage("Trying to load JVM-DLL from %s", javaExe.data());
     void* module = LoadJvmLibrary(javaExe.data());
-    SetJreHome(javaExe.data());  // also for a failed load
+    SetJreHome(javaExe.data(), run);  // also for a failed load
     if (module == nullptr) LogError("Could not get DLL-Handle.");
-    if (!ResolveCreateJavaVM(module)) {
+    if (!ResolveCreateJavaVM(module, run)) {
         LogError("Could not load functions");
         if (showErrors) {
             ShowConfigError(kErrJvmDamaged, foundName.data());

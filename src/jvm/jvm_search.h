@@ -2,6 +2,7 @@
 // the registry, earlier installations and two fallback environment variables.
 #pragma once
 
+#include "jvm/run_state.h"
 #include "jvm/search_sequence.h"
 
 namespace qln {
@@ -16,8 +17,9 @@ constexpr const char* kInstallerLocationFile = "\\.quillon\\inst_jre.cfg";
 enum class RegistryHive { kCurrentUser, kLocalMachine };
 
 // Walks every place in order and stops at the first accepted runtime. javaExe and
-// foundName are buffers of kSearchBufferSize bytes. Returns a JvmFoundBy value.
-int SearchJvm(char* javaExe, char* foundName);
+// foundName are buffers of kSearchBufferSize bytes. Returns a JvmFoundBy value. The run's
+// temporary directory and runtime home stand in for their variables in search entries.
+int SearchJvm(char* javaExe, char* foundName, const RunState& run);
 
 // Reads the first line of a location file (suffix appended to the base directory).
 bool ReadLocationFile(char* line, const char* suffix);

@@ -87,11 +87,11 @@ bool JdkRequired() { return GetConfigInt(kCfgRequireJdk) != 0; }
 
 // The main pass: every entry expanded and tested by its letter.
 int SearchMainPass(const std::vector<SearchEntry>& entries, const char* minimum,
-                   const char* maximum, char* javaExe, char* foundName) {
+                   const char* maximum, char* javaExe, char* foundName, const RunState& run) {
     Buffer value(kExpandBufferSize, '\0');
     for (const SearchEntry& entry : entries) {
         FormatBounded(value.data(), value.size(), "%s", entry.value.c_str());
-        ExpandVariables(value.data());
+        ExpandVariables(value.data(), run.LauncherTempDir.path, run.JreHome);
         LogMessage("Testing location %s (type %c)", value.data(), entry.type);
         int foundBy = kFoundNothing;
         switch (entry.type) {
@@ -358,7 +358,7 @@ bool FindRegistryJvm(char* javaExe, const char* minimum, const char* maximum) {
     return true;
 }
 
-int SearchJvm(char* javaExe, char* foundName) {
+int SearchJvm(char* javaExe, char* foundName, const RunState& run) {
     LogMessage("Searching for a JVM");
     Buffer sequence = MakeBuffer();
     Buffer minimum = MakeBuffer();
@@ -373,7 +373,7 @@ int SearchJvm(char* javaExe, char* foundName) {
                            foundName)) {
         return kFoundAtLocation;
     }
-    int foundBy = SearchMainPass(entries, minimum.data(), maximum.data(), javaExe, foundName);
+    int foundBy = SearchMainPass(entries, minimum.data(), maximum.data(), javaExe, foundName, run);
     if (foundBy != kFoundNothing) return foundBy;
     if (SearchLocationFile(kInstallerLocationFile, "Has installer location %s",
                            "Using installer location", minimum.data(), maximum.data(), javaExe,

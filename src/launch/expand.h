@@ -13,7 +13,10 @@ namespace qln {
 
 // text: a terminated byte string in a buffer of kExpandBufferSize bytes.
 constexpr std::size_t kExpandBufferSize = 8192;
-void ExpandVariables(char* text);
+// launcherTempDirectory: LauncherTempDir ("" before it exists); jvmHome: JreHome ("" before
+// a runtime is chosen). The launcher's directory, the system temporary directory and the
+// environment are taken afresh at every call.
+void ExpandVariables(char* text, const char* launcherTempDirectory, const char* jvmHome);
 void ReplaceAll(char* text, const char* reference, const char* value);
 
 // The run-time values that the fixed references stand for.

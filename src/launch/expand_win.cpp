@@ -5,7 +5,6 @@
 
 #include "config/paths.h"
 #include "config/temp_dir.h"
-#include "jvm/jre_home.h"
 #include "launch/expand.h"
 
 namespace qln {
@@ -30,7 +29,7 @@ class EnvironmentBlock {
 
 }  // namespace
 
-void ExpandVariables(char* text) {
+void ExpandVariables(char* text, const char* launcherTempDirectory, const char* jvmHome) {
     // Taken afresh at every call: the temporary directory, the runtime and the
     // environment (PATH in particular) change during a run.
     std::vector<char> launcherDirectory(kPathBufferSize, '\0');
@@ -40,8 +39,8 @@ void ExpandVariables(char* text) {
 
     ExpansionValues values;
     values.launcherDirectory = launcherDirectory.data();
-    values.launcherTempDirectory = LauncherTempDir;
-    values.jvmHome = JreHome;
+    values.launcherTempDirectory = launcherTempDirectory;
+    values.jvmHome = jvmHome;
     values.systemTempDirectory = systemTemp.data();
 
     EnvironmentEntries environment;

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "config/launch_options.h"
+#include "jvm/run_state.h"
+
 namespace qln {
 
 // Puts the configured native-library directories (id 10004) in front of PATH.
@@ -11,6 +14,7 @@ void AddNativeLibraryPath();
 // arguments: the process command line split by SplitCommandLine (program path first).
 // True when the JVM ran the launcher class to its end; false when it could not be created
 // or main ended with an exception.
-bool StartJvm(const std::vector<std::u16string>& arguments);
+bool StartJvm(const std::vector<std::u16string>& arguments, const LaunchOptions& options,
+              const RunState& run);
 
 }  // namespace qln

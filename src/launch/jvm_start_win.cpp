@@ -29,7 +29,8 @@ void AddNativeLibraryPath() {
 // with a loaded runtime are pinned by the end-to-end tests to exit code 0, which the JVM
 // start will keep once it exists. Until then the gap is reported in the log and on
 // standard error, so that no run passes for a finished installation unnoticed.
-bool StartJvm(const std::vector<std::u16string>& arguments) {
+bool StartJvm(const std::vector<std::u16string>& arguments, const LaunchOptions& options,
+              const RunState& run) {
     LogError("JVM start not available (%u arguments)", static_cast<unsigned>(arguments.size()));
     std::fputs("JVM start not available: the Java side was not run.\n", stderr);
     std::fflush(stderr);

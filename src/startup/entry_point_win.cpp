@@ -9,19 +9,19 @@
 #include <vector>
 
 #include "config/appended_data.h"
+#include "config/launch_options.h"
 #include "config/launcher_config.h"
 #include "config/paths.h"
-#include "config/temp_dir.h"
 #include "config/win_handle.h"
 #include "coord/single_instance.h"
 #include "coord/startup_marker.h"
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "jre/dialogs.h"
+#include "launch/locale.h"
 #include "startup/command_line.h"
-#include "startup/entry_point.h"
-#include "startup/launch_sequence.h"
-#include "startup/mode_flags.h"
+#include "startup/entry_point_win.h"
+#include "startup/launch_sequence_win.h"
 #include "startup/switches.h"
 #include "util/exit_codes.h"
 
@@ -95,7 +95,7 @@ void OpenExplorerAt(const char* logPath) {
     UniqueHandle threadHandle(process.hThread);
 }
 
-void OfferToShowLog() {
+void OfferToShowLog(const char* productCaption) {
     const char* logPath = GetLogFilePath();  // also keeps the file at exit
     if (logPath == nullptr) return;          // no line written, so there is no file to show
     char text[kPathBufferSize + 128];
@@ -107,8 +107,6 @@ void OfferToShowLog() {
 }
 
 // --- start-up steps ------------------------------------------------------------------
-
-bool splashRequested = false;  // "-splash" seen: dispatch like an interactive run
 
 void ChangeWorkingDirectory() {
     char configured[kConfigBufferSize];
@@ -123,53 +121,73 @@ void ChangeWorkingDirectory() {
     LogMessage("change working directory to %s", resolved);
 }
 
-void ReadLauncherKind() {
-    char kind[2];
-    GetConfigString(kCfgLauncherKind, kind, sizeof kind);
-    launcherKind = kind[0];
-    productCaption = launcherKind == 'e' ? "tarrow" : "quillon";
+// errorDialogs is a mode flag that error reporting (below the options) must follow.
+void SetErrorDialogsOption(LaunchOptions& options, bool errorDialogs) {
+    options.errorDialogs = errorDialogs;
+    SetErrorDialogs(errorDialogs);
 }
 
-void ApplySwitches(const std::vector<std::u16string>& arguments) {
+// The locale mapping runs while the block is read: it picks the language tables.
+void ReadConfiguration(LaunchOptions& options, const std::vector<std::u16string>& arguments) {
+    int executableType = LoadLauncherConfig([&arguments] {
+        std::string locale = MapUserLocale(&arguments);
+        SetUserLocale(locale);
+        return locale;
+    });
+    if (executableType != 1 && executableType != 5) SetErrorDialogsOption(options, false);
+}
+
+void ReadLauncherKind(LaunchOptions& options) {
+    char kind[2];
+    GetConfigString(kCfgLauncherKind, kind, sizeof kind);
+    options.launcherKind = kind[0];
+    options.productCaption = options.launcherKind == 'e' ? "tarrow" : "quillon";
+}
+
+void ApplySwitches(LaunchOptions& options, const std::vector<std::u16string>& arguments) {
     StartupSwitches switches;
-    switches.quietMode = quietMode;
-    switches.errorDialogs = errorDialogs;
-    switches.manualJre = manualJre;
+    switches.quietMode = options.quietMode;
+    switches.errorDialogs = options.errorDialogs;
+    switches.manualJre = options.manualJre;
     SwitchWalkResult result = WalkSwitches(arguments, switches, AttachOrAllocateConsole);
-    quietMode = switches.quietMode;
-    errorDialogs = switches.errorDialogs;
-    verifyIntegrity = switches.verifyIntegrity;
-    manualJre = switches.manualJre;
+    options.quietMode = switches.quietMode;
+    SetErrorDialogsOption(options, switches.errorDialogs);
+    options.verifyIntegrity = switches.verifyIntegrity;
+    options.manualJre = switches.manualJre;
     if (result == SwitchWalkResult::kNoConsole) {
         MessageBoxA(nullptr, "Error: Could not allocate console.", "quillon", MB_OK);
         FatalExit(kExitFatalError);
     }
-    splashRequested = switches.splash;
+    options.splash = switches.splash;
 }
 
-void AskAboutPreviousRun() {
-    if (ReadStartupMarker(false) != 1 || quietMode) return;
+void AskAboutPreviousRun(LaunchOptions& options) {
+    if (ReadStartupMarker(false) != 1 || options.quietMode) return;
     static wchar_t caption[kConfigBufferSize];
     static wchar_t text[kConfigBufferSize];
     GetLocalizedMessage(kMsgCaption, caption);
     GetLocalizedMessage(kMsgPreviousRunFailed, text);
-    if (MessageBoxW(nullptr, text, caption, MB_ICONWARNING | MB_YESNO) == IDYES) manualJre = true;
+    if (MessageBoxW(nullptr, text, caption, MB_ICONWARNING | MB_YESNO) == IDYES) {
+        options.manualJre = true;
+    }
 }
 
-void DispatchLaunch() {
-    switch (ChooseDispatch(quietMode, splashRequested, GetConfigInt(kCfgDialogOnDemand))) {
+void DispatchLaunch(const LaunchOptions& options) {
+    switch (ChooseDispatch(options.quietMode, options.splash, GetConfigInt(kCfgDialogOnDemand))) {
         case Dispatch::kQuiet:
             LogMessage("Quiet installer.");
-            RunLaunchSequence(nullptr);
+            RunLaunchSequence(options, nullptr);
             break;
         case Dispatch::kDialogOnDemand:
             // The progress dialog appears later, only if a runtime must be downloaded or located.
             RegisterDialogClass();
-            RunLaunchSequence(nullptr);
+            RunLaunchSequence(options, nullptr);
             break;
         case Dispatch::kProgressDialog:
             RegisterDialogClass();
-            ShowProgressDialog(RunLaunchSequence);
+            ShowProgressDialog([&options](void* window) {
+                return RunLaunchSequence(options, static_cast<HWND>(window));
+            });
             break;
     }
 }
@@ -212,15 +230,15 @@ void RequestReboot() {
     if (GetLastError() == 0) ExitWindowsEx(EWX_REBOOT, 0);
 }
 
-int RunEntryPoint(void* instance, const char* commandTail) {
+int RunEntryPoint(const char* commandTail) {
     if (IsRebootTail(commandTail)) {
         RequestReboot();
-        return 0;
+        return kExitSuccess;
     }
-    quietMode = false;
+    LaunchOptions options;  // filled here, read-only from the dispatch on
     if (IsLanguageRestartTail(commandTail)) {
-        languageRestart = true;
-        quietMode = true;
+        options.languageRestart = true;
+        options.quietMode = true;
     }
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
@@ -228,24 +246,24 @@ int RunEntryPoint(void* instance, const char* commandTail) {
     std::vector<std::u16string> arguments;
     SplitCommandLine(GetCommandLineW(), arguments);
 
-    LauncherTempDir[0] = 0;
     // Before the first log line: the log decides at that line whether to keep its file.
-    if (TakeLogSwitch(arguments)) logFileRequested = true;
-    if (HasUnattendedSwitch(arguments)) errorDialogs = false;
-    LoadLauncherConfig(arguments);
-    moduleInstance = instance;
-    ReadLauncherKind();
-    if (!languageRestart) ChangeWorkingDirectory();
+    if (TakeLogSwitch(arguments)) {
+        options.logFileRequested = true;
+        SetLogFileRequested(true);
+    }
+    if (HasUnattendedSwitch(arguments)) SetErrorDialogsOption(options, false);
+    ReadConfiguration(options, arguments);
+    ReadLauncherKind(options);
+    if (!options.languageRestart) ChangeWorkingDirectory();
 
-    ApplySwitches(arguments);
+    ApplySwitches(options, arguments);
     // A quiet run is unattended: it keeps the requested log without asking anything.
-    if (logFileRequested && !quietMode) OfferToShowLog();
-    if (!languageRestart) SingleInstanceCheck();
-    moduleInstance = instance;
+    if (options.logFileRequested && !options.quietMode) OfferToShowLog(options.productCaption);
+    if (!options.languageRestart) options.instanceSemaphoreName = SingleInstanceCheck();
     LogMessage("Init done");
-    AskAboutPreviousRun();
-    DispatchLaunch();
-    return 0;
+    AskAboutPreviousRun(options);
+    DispatchLaunch(options);
+    return kExitSuccess;
 }
 
 }  // namespace qln

@@ -1,6 +1,6 @@
-#include <windows.h>
+#include "startup/launch_sequence_win.h"
 
-#include "startup/launch_sequence.h"
+#include <windows.h>
 // after windows.h, which it needs
 #include <commctrl.h>
 
@@ -17,15 +17,14 @@
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "jre/dialogs.h"
-#include "jre/download.h"
-#include "jre/included_jre.h"
+#include "jre/download_win.h"
+#include "jre/included_jre_win.h"
 #include "jre/pack200.h"
-#include "jvm/jre_home.h"
 #include "jvm/jvm_load.h"
+#include "jvm/run_state.h"
 #include "launch/jvm_start.h"
 #include "startup/command_line.h"
 #include "startup/launch_rules.h"
-#include "startup/mode_flags.h"
 #include "util/exit_codes.h"
 
 namespace qln {
@@ -34,6 +33,13 @@ namespace {
 
 constexpr int kProgressBarControl = 1001;  // control id in dialog resource 103
 constexpr int kProgressRange = 400;
+
+// One run of the sequence: the options it was started with and the state it owns.
+struct Run {
+    const LaunchOptions& options;
+    RunState& state;
+    HWND window;
+};
 
 void StartProgressBar(HWND window) {
     SendDlgItemMessageA(window, kProgressBarControl, PBM_SETPOS, 1, 0);
@@ -47,36 +53,37 @@ void CurrentDirectory(char* buffer) {
     if (length == 0 || length >= static_cast<DWORD>(kPathBufferSize)) buffer[0] = 0;
 }
 
-void EnterTempDir() {
-    if (!SetCurrentDirectoryA(LauncherTempDir)) {
-        LogError("Could not change working dir to %s", LauncherTempDir);
+void EnterTempDir(const RunState& state) {
+    if (!SetCurrentDirectoryA(state.LauncherTempDir.path)) {
+        LogError("Could not change working dir to %s", state.LauncherTempDir.path);
     }
 }
 
 // Tells the user why extraction failed (unless quiet) and ends the process.
-[[noreturn]] void FailExtraction(HWND window, ExtractResult result) {
-    if (!quietMode) {
+[[noreturn]] void FailExtraction(const Run& run, ExtractResult result) {
+    if (!run.options.quietMode) {
         static wchar_t caption[kConfigBufferSize];
         static wchar_t text[kConfigBufferSize];
         GetLocalizedMessage(kMsgCaption, caption);
         GetLocalizedMessage(result == ExtractResult::kWriteFailed ? kMsgDiskSpace : kMsgCorrupted,
                             text);
-        MessageBoxW(window, text, caption, MB_ICONERROR);
+        MessageBoxW(run.window, text, caption, MB_ICONERROR);
     }
     FatalExit(kExitFatalError);
 }
 
-void PrepareTempDirAndFiles(HWND window) {
-    if (languageRestart) {
+void PrepareTempDirAndFiles(const Run& run) {
+    if (run.options.languageRestart) {
         // A language restart runs inside the first run's directory and reuses its files.
-        CurrentDirectory(LauncherTempDir);
+        UseCurrentDirectoryAsTempDir(run.state.LauncherTempDir);
         return;
     }
-    CreateLauncherTempDir();
+    CreateLauncherTempDir(run.state.LauncherTempDir);
     AddNativeLibraryPath();
-    EnterTempDir();
-    ExtractResult result = ExtractIncludedFiles(false);
-    if (result != ExtractResult::kOk) FailExtraction(window, result);
+    EnterTempDir(run.state);
+    ExtractResult result =
+        ExtractIncludedFiles(false, run.state.LauncherTempDir, run.state.unextractedPosition);
+    if (result != ExtractResult::kOk) FailExtraction(run, result);
 }
 
 // Full path of `name` in the current directory; "" when it does not fit.
@@ -85,12 +92,12 @@ void FullPathInCurrentDir(const char* name, char* buffer) {
     if (length == 0 || length >= static_cast<DWORD>(kPathBufferSize)) buffer[0] = 0;
 }
 
-bool DetectIncludedJre() {
+bool DetectIncludedJre(const LaunchOptions& options) {
     char path[kPathBufferSize];
     FullPathInCurrentDir("jre.tar.gz", path);
     LogMessage("Full JRE path: %s", path);
     bool included = path[0] != 0 && PathExists(path);
-    if (!included && languageRestart) {
+    if (!included && options.languageRestart) {
         FullPathInCurrentDir("jre", path);
         LogMessage("Checking extracted JRE: %s", path);
         included = path[0] != 0 && PathExists(path);
@@ -109,61 +116,67 @@ bool DetectIncludedJre() {
     exit(kExitNoRuntime);
 }
 
-void ObtainRuntimeWithoutIncludedJre(HWND window) {
-    bool hasWindow = window != nullptr;
+int OfferDownload(const Run& run, HWND window) {
+    return OfferJreDownload(window, run.options, run.state);
+}
+
+void ObtainRuntimeWithoutIncludedJre(const Run& run) {
+    bool hasWindow = run.window != nullptr;
     MarkStartup(true, hasWindow, true);
-    if (!manualJre && LoadDLL(false, nullptr, false)) return;
-    if (quietMode) {
+    if (!run.options.manualJre && LoadDLL(false, nullptr, false, run.state)) return;
+    if (run.options.quietMode) {
         if (GetConfigInt(kCfgUnattendedDownload) == 0) AbortWithoutRuntime();
         fputs("No JRE found. Trying to download.\n", stdout);
         fflush(stdout);
-        OfferJreDownload(window);
+        OfferDownload(run, run.window);
         return;
     }
     if (hasWindow) {
-        OfferJreDownload(window);
+        OfferDownload(run, run.window);
     } else {
         // Configuration id 155 is set on this road: the dialog exists only for the offer.
-        ShowProgressDialog(OfferJreDownload);
+        ShowProgressDialog(
+            [&run](void* window) { return OfferDownload(run, static_cast<HWND>(window)); });
     }
 }
 
-void DecideRuntime(HWND window) {
-    if (!jreIncluded) {
-        ObtainRuntimeWithoutIncludedJre(window);
+void DecideRuntime(const Run& run) {
+    if (!run.state.jreIncluded) {
+        ObtainRuntimeWithoutIncludedJre(run);
         return;
     }
     if (GetConfigInt(kCfgPreferInstalledJvm) == 0) return;
-    MarkStartup(true, window != nullptr, true);
-    if (LoadDLL(false, nullptr, false)) {
-        jreIncluded = false;  // the installed runtime wins
+    MarkStartup(true, run.window != nullptr, true);
+    if (LoadDLL(false, nullptr, false, run.state)) {
+        run.state.jreIncluded = false;  // the installed runtime wins
     } else {
         MarkStartup(false, true, true);
     }
 }
 
-void PrepareRuntime(HWND window) {
-    if (languageRestart) {
-        if (jreIncluded) LoadIncludedJre();
+void PrepareRuntime(const Run& run) {
+    if (run.options.languageRestart) {
+        if (run.state.jreIncluded) LoadIncludedJre(run.options, run.state);
         return;
     }
-    progressBase = ProgressBaseFor(jreIncluded, GetConfigInt(kCfgJrePacked));
-    if (jreIncluded) ExtractIncludedJre(window);
+    run.state.progressBase = ProgressBaseFor(run.state.jreIncluded, GetConfigInt(kCfgJrePacked));
+    if (run.state.jreIncluded) ExtractIncludedJre(run.window, run.options, run.state);
 }
 
-void UnpackIncludedPackFiles() {
+void UnpackIncludedPackFiles(const RunState& state) {
+    const char* tempDir = state.LauncherTempDir.path;
     // The same checked names as extraction, read at their full length.
     std::vector<std::string> names;
     if (!ReadIncludedFileNames(names)) return;
     for (const std::string& name : PackFilesAmong(names)) {
         LogMessage("unpacking %s", name.c_str());
         char path[kPathBufferSize];
-        int length = snprintf(path, sizeof path, "%s\\%s", LauncherTempDir, name.c_str());
+        int length = snprintf(path, sizeof path, "%s\\%s", tempDir, name.c_str());
         if (length < 0 || length >= static_cast<int>(sizeof path)) {
-            LogError("path too long: %s\\%s", LauncherTempDir, name.c_str());
+            LogError("path too long: %s\\%s", tempDir, name.c_str());
             continue;  // a cut path would name some other file
         }
-        UnpackPackFile(JreHome, path);
+        UnpackPackFile(state.JreHome, path);
     }
 }
 
@@ -173,10 +186,10 @@ void StartWatchThread(HWND window) {
     if (thread.Valid()) SetThreadPriority(thread.Get(), THREAD_PRIORITY_ABOVE_NORMAL);
 }
 
-void RunJvm() {
+void RunJvm(const Run& run) {
     std::vector<std::u16string> arguments;
     SplitCommandLine(GetCommandLineW(), arguments);
-    if (!StartJvm(arguments)) {
+    if (!StartJvm(arguments, run.options, run.state)) {
         LogError("Could not start JVM");
         FatalConfigError(kErrJvmStart, nullptr);
     }
@@ -184,29 +197,33 @@ void RunJvm() {
 
 }  // namespace
 
-int RunLaunchSequence(void* windowHandle) {
-    HWND window = static_cast<HWND>(windowHandle);
+int RunLaunchSequence(const LaunchOptions& options, HWND window) {
+    RunState state;
+    // From here until the sequence returns, a fatal exit removes the temporary directory.
+    ScopedFatalExitCleanup cleanup(RemoveTempDirAtFatalExit, &state.LauncherTempDir);
+    const Run run{options, state, window};
+
     LogMessage("Starting work");
     if (window != nullptr) StartProgressBar(window);
-    if (!languageRestart) VerifyIntegrity(window);
-    PrepareTempDirAndFiles(window);
+    if (!options.languageRestart) VerifyIntegrity(window, options.verifyIntegrity);
+    PrepareTempDirAndFiles(run);
 
     char currentDir[kPathBufferSize];
     CurrentDirectory(currentDir);
     LogMessage("Current working dir: %s", currentDir);
 
-    jreIncluded = DetectIncludedJre();
-    if (manualJre && jreIncluded) {
+    state.jreIncluded = DetectIncludedJre(options);
+    if (options.manualJre && state.jreIncluded) {
         LogMessage("Included JRE not used because of manual switch");
-        jreIncluded = false;
+        state.jreIncluded = false;
     }
-    DecideRuntime(window);
-    EnterTempDir();
-    PrepareRuntime(window);
-    if (!languageRestart) UnpackIncludedPackFiles();
+    DecideRuntime(run);
+    EnterTempDir(state);
+    PrepareRuntime(run);
+    if (!options.languageRestart) UnpackIncludedPackFiles(state);
     if (window != nullptr) StartWatchThread(window);
     MarkStartup(true, window != nullptr, true);
-    RunJvm();
+    RunJvm(run);
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #include <windows.h>
 
-#include "startup/entry_point.h"
+#include "startup/entry_point_win.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
-    return qln::RunEntryPoint(instance, commandTail);
+// The instance handle is not kept: GetModuleHandle(nullptr) yields it where it is needed.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandTail, int) {
+    return qln::RunEntryPoint(commandTail);
 }

@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "config/temp_dir.h"
-#include "jvm/jre_home.h"
 
 namespace qln {
 namespace {
 
+char JreHome[kExpandBufferSize] = "";  // the runtime home handed to every expansion
+
 std::string Expand(const char* input) {
     std::vector<char> text(kExpandBufferSize, '\0');
     std::strcpy(text.data(), input);
-    ExpandVariables(text.data());
+    ExpandVariables(text.data(), "", JreHome);
     return text.data();
 }
 

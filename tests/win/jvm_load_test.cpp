@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "config/launcher_config.h"
-#include "jvm/jre_home.h"
+#include "diag/errors.h"
 #include "jvm/jvm_search.h"
 #include "search_test_support.h"
 #include "standin_home.h"
-#include "startup/mode_flags.h"
 
 namespace qln {
 namespace {
@@ -40,6 +39,10 @@ std::string ModuleFileOf(void* address) {
     return std::string(path, length);
 }
 
+std::string ModuleFileOf(CreateJavaVMFn entry) {
+    return ModuleFileOf(reinterpret_cast<void*>(entry));
+}
+
 // Positions of the fragments in the text; each must follow the one before.
 void ExpectInOrder(const std::string& text, const std::vector<std::string>& fragments) {
     size_t at = 0;
@@ -60,7 +63,7 @@ class JvmLoad : public testing::Test {
         TheLauncherConfig().narrow.clear();
         TheLauncherConfig().narrow[kCfgMinJavaVersion] = "1.5";
         environment_.Set("PATH", search_test::EnvironmentScope::Get("PATH"));  // restored later
-        createJavaVMEntry = nullptr;
+        run_ = RunState();
     }
     void TearDown() override {
         // Unload what the test loaded, so the scratch directory can go.
@@ -68,7 +71,7 @@ class JvmLoad : public testing::Test {
             HMODULE module = GetModuleHandleA(dll.c_str());
             if (module != nullptr) FreeLibrary(module);
         }
-        createJavaVMEntry = nullptr;
+        run_ = RunState();
         TheLauncherConfig().narrow = savedConfig_;
         search_test::ForgetCachedVersions(scratch_.path());
     }
@@ -92,6 +95,7 @@ class JvmLoad : public testing::Test {
     search_test::EnvironmentScope environment_;
     std::map<ConfigId, std::string> savedConfig_;
     std::vector<std::string> loadable_;
+    RunState run_;
 };
 
 TEST_F(JvmLoad, TriesSubdirectoriesInOrderUntilOneLoads) {
@@ -103,7 +107,7 @@ TEST_F(JvmLoad, TriesSubdirectoriesInOrderUntilOneLoads) {
     const std::string oldPath = search_test::EnvironmentScope::Get("PATH");
     search_test::LogTail log;
 
-    ASSERT_TRUE(LoadDLL(false, home.c_str(), false));
+    ASSERT_TRUE(LoadDLL(false, home.c_str(), false, run_));
 
     ExpectInOrder(log.Text(), {
                                   "LoadDLL (0, " + home + ", 0)",
@@ -117,9 +121,9 @@ TEST_F(JvmLoad, TriesSubdirectoriesInOrderUntilOneLoads) {
                                   "Loading of JVM-DLL successful",
                               });
     EXPECT_FALSE(log.Contains("classic"));
-    ASSERT_NE(createJavaVMEntry, nullptr);
-    EXPECT_EQ(Lower(ModuleFileOf(createJavaVMEntry)), bin + "\\server\\jvm.dll");
-    EXPECT_STREQ(JreHome, (bin + "\\..").c_str());
+    ASSERT_NE(run_.createJavaVMEntry, nullptr);
+    EXPECT_EQ(Lower(ModuleFileOf(run_.createJavaVMEntry)), bin + "\\server\\jvm.dll");
+    EXPECT_STREQ(run_.JreHome, (bin + "\\..").c_str());
     EXPECT_TRUE(standin_home::ReadRuns(home + "\\bin").empty()) << "java.exe was run";
     // Both views of the environment end with the bin directory.
     EXPECT_EQ(search_test::EnvironmentScope::Get("PATH"), oldPath + ";" + bin);
@@ -131,16 +135,16 @@ TEST_F(JvmLoad, ConfiguredSubdirectoryIsTriedFirstThenTheWholeTable) {
     const std::string bin = Lower(home) + "\\bin";
     TheLauncherConfig().narrow[kCfgPreferredJvmDir] = "server";
     search_test::LogTail log;
-    ASSERT_TRUE(LoadDLL(false, home.c_str(), false));
+    ASSERT_TRUE(LoadDLL(false, home.c_str(), false, run_));
     EXPECT_EQ(log.Count("\\jvm.dll (exists"), 1u);
     EXPECT_TRUE(log.Contains("Trying " + bin + "\\server\\jvm.dll (exists 1)"));
-    EXPECT_EQ(Lower(ModuleFileOf(createJavaVMEntry)), bin + "\\server\\jvm.dll");
+    EXPECT_EQ(Lower(ModuleFileOf(run_.createJavaVMEntry)), bin + "\\server\\jvm.dll");
 
     const std::string other = MakeHome("other", std::vector<std::string>{"client"});
     const std::string otherBin = Lower(other) + "\\bin";
     TheLauncherConfig().narrow[kCfgPreferredJvmDir] = "custom";
     search_test::LogTail secondLog;
-    ASSERT_TRUE(LoadDLL(false, other.c_str(), false));
+    ASSERT_TRUE(LoadDLL(false, other.c_str(), false, run_));
     ExpectInOrder(secondLog.Text(), {
                                         "Trying " + otherBin + "\\custom\\jvm.dll (exists 0)",
                                         "Trying " + otherBin + "\\hotspot\\jvm.dll (exists 0)",
@@ -158,7 +162,7 @@ TEST_F(JvmLoad, JdkWithoutJvmDllInItsBinLoadsThroughItsOwnRuntime) {
     const std::string oldPath = search_test::EnvironmentScope::Get("PATH");
     search_test::LogTail log;
 
-    ASSERT_TRUE(LoadDLL(false, javaExe.c_str(), true));
+    ASSERT_TRUE(LoadDLL(false, javaExe.c_str(), true, run_));
 
     ExpectInOrder(log.Text(), {
                                   "LoadDLL (0, " + javaExe + ", 1)",
@@ -173,7 +177,7 @@ TEST_F(JvmLoad, JdkWithoutJvmDllInItsBinLoadsThroughItsOwnRuntime) {
     EXPECT_EQ(CrtPath(), oldPath + ";" + runtimeBin);
     // A handed-in java.exe is always run: the cache is not used.
     EXPECT_EQ(standin_home::ReadRuns(jdk + "\\bin").size(), 1u);
-    EXPECT_STREQ(JreHome, (bin + "\\..").c_str());
+    EXPECT_STREQ(run_.JreHome, (bin + "\\..").c_str());
 }
 
 TEST_F(JvmLoad, UnloadableJvmDllFailsAndRestoresPath) {
@@ -185,7 +189,7 @@ TEST_F(JvmLoad, UnloadableJvmDllFailsAndRestoresPath) {
     const std::string oldPath = search_test::EnvironmentScope::Get("PATH");
     search_test::LogTail log;
 
-    EXPECT_FALSE(LoadDLL(false, home.c_str(), false));
+    EXPECT_FALSE(LoadDLL(false, home.c_str(), false, run_));
 
     ExpectInOrder(log.Text(), {
                                   "Trying " + bin + "\\client\\jvm.dll (exists 1)",
@@ -198,9 +202,9 @@ TEST_F(JvmLoad, UnloadableJvmDllFailsAndRestoresPath) {
     EXPECT_FALSE(log.Contains("Loading of JVM-DLL successful"));
     EXPECT_EQ(search_test::EnvironmentScope::Get("PATH"), oldPath);
     EXPECT_EQ(CrtPath(), oldPath);
-    EXPECT_EQ(createJavaVMEntry, nullptr);
+    EXPECT_EQ(run_.createJavaVMEntry, nullptr);
     // The rejected runtime is still named as the home until another load succeeds.
-    EXPECT_STREQ(JreHome, (bin + "\\..").c_str());
+    EXPECT_STREQ(run_.JreHome, (bin + "\\..").c_str());
 }
 
 TEST_F(JvmLoad, LibraryWithoutTheEntryPointIsRejected) {
@@ -213,11 +217,11 @@ TEST_F(JvmLoad, LibraryWithoutTheEntryPointIsRejected) {
     loadable_.push_back(dll);
     search_test::LogTail log;
 
-    EXPECT_FALSE(LoadDLL(false, home.c_str(), false));
+    EXPECT_FALSE(LoadDLL(false, home.c_str(), false, run_));
 
     EXPECT_TRUE(log.Contains("ERROR: Could not load functions"));
     EXPECT_FALSE(log.Contains("Could not get DLL-Handle."));
-    EXPECT_EQ(createJavaVMEntry, nullptr);
+    EXPECT_EQ(run_.createJavaVMEntry, nullptr);
 }
 
 TEST_F(JvmLoad, VeryLongPathIsExtendedAndRestoredWithoutLoss) {
@@ -229,11 +233,11 @@ TEST_F(JvmLoad, VeryLongPathIsExtendedAndRestoredWithoutLoss) {
     const std::string bad = MakeHome("bad", std::vector<std::string>{});
     const std::string goodBin = Lower(good) + "\\bin";
 
-    EXPECT_FALSE(LoadDLL(false, bad.c_str(), false));
+    EXPECT_FALSE(LoadDLL(false, bad.c_str(), false, run_));
     EXPECT_EQ(search_test::EnvironmentScope::Get("PATH"), longPath);
     EXPECT_EQ(CrtPath(), longPath);
 
-    ASSERT_TRUE(LoadDLL(false, good.c_str(), false));
+    ASSERT_TRUE(LoadDLL(false, good.c_str(), false, run_));
     EXPECT_EQ(search_test::EnvironmentScope::Get("PATH"), longPath + ";" + goodBin);
     EXPECT_EQ(CrtPath(), longPath + ";" + goodBin);
 }
@@ -244,7 +248,7 @@ TEST_F(JvmLoad, HandedInJavaExeBelowTheMinimumIsUnusable) {
     const std::string home = MakeHome("old", options);
     const std::string javaExe = home + "\\bin\\java.exe";
     search_test::LogTail log;
-    EXPECT_FALSE(LoadDLL(false, javaExe.c_str(), true));
+    EXPECT_FALSE(LoadDLL(false, javaExe.c_str(), true, run_));
     EXPECT_TRUE(log.Contains("ERROR: Provided JVM unusable"));
     EXPECT_FALSE(log.Contains("Trying to load JVM-DLL"));
 }
@@ -258,14 +262,14 @@ TEST_F(JvmLoad, WithoutLocationTheSearchDecides) {
     TheLauncherConfig().narrow[kCfgSearchSequence] = "EQLN_T_HOME";
     {
         search_test::LogTail log;
-        EXPECT_FALSE(LoadDLL(false, nullptr, false));
+        EXPECT_FALSE(LoadDLL(false, nullptr, false, run_));
         EXPECT_TRUE(log.Contains("LoadDLL (0, (null), 0)"));
         EXPECT_TRUE(log.Contains("ERROR: No JVM found"));
     }
     const std::string home = MakeHome("jre", std::vector<std::string>{"client"});
     environment.Set("QLN_T_HOME", home);
     search_test::LogTail log;
-    EXPECT_TRUE(LoadDLL(false, nullptr, false));
+    EXPECT_TRUE(LoadDLL(false, nullptr, false, run_));
     EXPECT_TRUE(log.Contains("Testing location QLN_T_HOME (type E)"));
     EXPECT_TRUE(log.Contains("Loading of JVM-DLL successful"));
 }
@@ -288,29 +292,30 @@ TEST(JvmLoadMessages, ShowsConfiguredMessagesWhenAsked) {
     config[kErrNoJvm] = "No JVM found, install a {0}-bit runtime";
     config[kErrJvmDamaged] = "The JVM at {0} is damaged";
     config[kErrJvmStart] = "Starting the JVM failed";
-    errorDialogs = false;  // messages go to standard error
+    SetErrorDialogs(false);  // messages go to standard error
+    RunState run;
 
     EXPECT_EXIT(
         {
-            LoadDLL(true, oldExe.c_str(), true);
+            LoadDLL(true, oldExe.c_str(), true, run);
             std::exit(0);
         },
         testing::ExitedWithCode(0), "No JVM found, install a 32-bit runtime");
     EXPECT_EXIT(
         {
-            LoadDLL(true, damagedExe.c_str(), true);
+            LoadDLL(true, damagedExe.c_str(), true, run);
             std::exit(0);
         },
         testing::ExitedWithCode(0), "The JVM at .*damaged.bin.java.exe is damaged");
     EXPECT_EXIT(
         {
-            LoadDLL(true, damagedExe.c_str(), true);
+            LoadDLL(true, damagedExe.c_str(), true, run);
             std::exit(0);
         },
         testing::ExitedWithCode(0), "Starting the JVM failed");
     EXPECT_EXIT(
         {
-            LoadDLL(false, damagedExe.c_str(), true);
+            LoadDLL(false, damagedExe.c_str(), true, run);
             std::fputs("done", stderr);
             std::exit(0);
         },

@@ -311,7 +311,7 @@ TEST_P(SearchOrder, FindsTheExpectedRuntime) {
 
     std::vector<char> javaExe(kSearchBufferSize, '\0');
     std::vector<char> foundName(kSearchBufferSize, '\0');
-    int foundBy = SearchJvm(javaExe.data(), foundName.data());
+    int foundBy = SearchJvm(javaExe.data(), foundName.data(), RunState());
 
     EXPECT_EQ(foundBy, scenario.foundBy);
     if (scenario.foundBy != kFoundNothing) {
@@ -333,7 +333,7 @@ TEST(SearchLog, WritesEachStepOfTheSearch) {
     search_test::LogTail log;
     std::vector<char> javaExe(kSearchBufferSize, '\0');
     std::vector<char> foundName(kSearchBufferSize, '\0');
-    ASSERT_EQ(SearchJvm(javaExe.data(), foundName.data()), kFoundAtLocation);
+    ASSERT_EQ(SearchJvm(javaExe.data(), foundName.data(), RunState()), kFoundAtLocation);
 
     std::string text = log.Text();
     const std::string rel = world.Text("{rel}\\old");
@@ -363,7 +363,7 @@ TEST(SearchLog, LogsBothRegistryCandidates) {
     search_test::LogTail log;
     std::vector<char> javaExe(kSearchBufferSize, '\0');
     std::vector<char> foundName(kSearchBufferSize, '\0');
-    ASSERT_EQ(SearchJvm(javaExe.data(), foundName.data()), kFoundInRegistry);
+    ASSERT_EQ(SearchJvm(javaExe.data(), foundName.data(), RunState()), kFoundInRegistry);
     EXPECT_TRUE(log.Contains("found sun " + Lower(world.Home("sun\\bin\\java.exe")) + " 1.6.0_20"));
     EXPECT_TRUE(
         log.Contains("found located " + Lower(world.Home("picked\\bin\\java.exe")) + " 1.6.0_20"));
@@ -376,7 +376,7 @@ TEST(SearchLog, LogsEarlierInstallationsBeforeTheEndOfTheSequence) {
     search_test::LogTail log;
     std::vector<char> javaExe(kSearchBufferSize, '\0');
     std::vector<char> foundName(kSearchBufferSize, '\0');
-    ASSERT_EQ(SearchJvm(javaExe.data(), foundName.data()), kFoundInRegistry);
+    ASSERT_EQ(SearchJvm(javaExe.data(), foundName.data(), RunState()), kFoundInRegistry);
     EXPECT_TRUE(log.Contains("found installations: " + world.Home("inst")));
     EXPECT_TRUE(log.Contains("found JRE from previous installation (user) " +
                              Lower(world.Home("inst\\jre\\bin\\java.exe"))));

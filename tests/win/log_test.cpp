@@ -20,7 +20,7 @@
 #include "config/launcher_config.h"
 #include "config/temp_dir.h"
 #include "diag/errors.h"
-#include "startup/mode_flags.h"
+#include "diag/errors_win.h"
 
 namespace qln {
 namespace {
@@ -35,8 +35,8 @@ std::string GetEnv(const char* name) {
 // ---- child side ------------------------------------------------------------------------
 
 void RunChildScenario(const std::string& scenario) {
-    errorDialogs = false;
-    logFileRequested = scenario == "requested";
+    SetErrorDialogs(false);
+    SetLogFileRequested(scenario == "requested");
     LogMessage("child %s", scenario.c_str());
     if (scenario == "print-path") {
         printf("\nLOGPATH=%s\n", GetLogFilePath());
@@ -53,10 +53,10 @@ void RunChildScenario(const std::string& scenario) {
         TheLauncherConfig().wide[kMsgCorrupted] = u"Besch\u00e4digt \u2013 \u00fc";
         FatalErrorW(kMsgCorrupted);
     } else if (scenario == "dialog" || scenario == "dialog-wide") {
-        errorDialogs = true;
+        SetErrorDialogs(true);
         HWND owner = CreateWindowExA(0, "STATIC", "qln owner", WS_OVERLAPPED, 0, 0, 100, 100,
                                      nullptr, nullptr, nullptr, nullptr);
-        errorParentWindow = owner;
+        SetErrorParentWindow(owner);
         TheLauncherConfig().narrow[kErrCaption] = "Setup-Fehler";
         TheLauncherConfig().wide[kMsgCaption] = u"Assistent \u00c4";
         if (scenario == "dialog") {
@@ -90,9 +90,13 @@ void RunChildScenario(const std::string& scenario) {
         }
         fflush(stdout);
     } else if (scenario == "fatal-tempdir") {
+        // A directory of this process that is also its current directory.
         std::string directory = GetEnv("QLN_LOG_CHILD_TEMPDIR");
-        snprintf(LauncherTempDir, sizeof LauncherTempDir, "%s", directory.c_str());
-        SetCurrentDirectoryA(LauncherTempDir);  // as in a language restart
+        TempDirectory LauncherTempDir;
+        snprintf(LauncherTempDir.path, sizeof LauncherTempDir.path, "%s", directory.c_str());
+        LauncherTempDir.createdHere = true;
+        SetFatalExitCleanup(RemoveTempDirAtFatalExit, &LauncherTempDir);
+        SetCurrentDirectoryA(LauncherTempDir.path);
         FatalExit(1);
     }
     exit(0);  // orderly end: the C runtime's exit handlers run

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "config/launcher_config.h"
+#include "diag/errors.h"
 #include "search_test_support.h"
 #include "standin_home.h"
-#include "startup/mode_flags.h"
 
 namespace qln {
 namespace {
@@ -134,7 +134,7 @@ TEST(Pack200Fatal, MissingToolEndsTheProcessWithInternalError20) {
     ASSERT_TRUE(standin_home::MakeJavaHome(home, options));
     const std::string pack = home + "\\lib\\rt.jar.pack";
     TheLauncherConfig().narrow[kErrInternal] = "Internal error {0}";
-    errorDialogs = false;  // the report goes to standard error
+    SetErrorDialogs(false);  // the report goes to standard error
 
     EXPECT_EXIT(UnpackPackFile(home.c_str(), pack.c_str()), testing::ExitedWithCode(1),
                 "Internal error 20");

@@ -202,13 +202,13 @@ TEST_F(TempNameTest, MakeTempFileNameLeavesAnEmptyFileInTheTempPath) {
 
 TEST_F(TempNameTest, CreateLauncherTempDirMakesAFreshDirectoryBesideTheTempName) {
     UseTempPath(root_);
-    LauncherTempDir[0] = 0;
-    CreateLauncherTempDir();
-    std::string dir = LauncherTempDir;
+    TempDirectory LauncherTempDir;
+    CreateLauncherTempDir(LauncherTempDir);
+    EXPECT_TRUE(LauncherTempDir.createdHere);
+    std::string dir = LauncherTempDir.path;
     EXPECT_TRUE(IsDirectory(dir)) << dir;
     EXPECT_EQ(Lower(dir).rfind(Lower(root_ + "\\trw"), 0), 0u) << dir;
     EXPECT_NE(dir.find(".tmp_dir"), std::string::npos) << dir;
-    LauncherTempDir[0] = 0;
 }
 
 TEST_F(TempNameTest, CommunicationNameUsesTheTempPath) {

@@ -3,9 +3,9 @@
 
 namespace qln {
 
-// Body of WinMain. instance: the executable's HINSTANCE; commandTail: the narrow
-// command-line tail the system passes to WinMain. Returns 0 on every path that returns.
-int RunEntryPoint(void* instance, const char* commandTail);
+// Body of WinMain. commandTail: the narrow command-line tail the system passes to WinMain.
+// Returns kExitSuccess on every path that returns.
+int RunEntryPoint(const char* commandTail);
 
 // True when the process has a console afterwards (attached to the parent's or a new one).
 bool AttachOrAllocateConsole();

@@ -1,8 +1,0 @@
-#include "jvm/jre_home.h"
-
-namespace qln {
-
-char JreHome[8192] = "";
-void* createJavaVMEntry = nullptr;
-
-}  // namespace qln
