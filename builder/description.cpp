@@ -907,7 +907,10 @@ std::map<ConfigId, std::u16string> Loader::ReadMessages(const toml::table& table
         }
         if (keyText.empty() || used != keyText.size() || id < INT32_MIN || id > INT32_MAX) {
             Error(where,
-                  section + ": \"" + keyText + "\" is not a numeric message id (20001-20020)");
+                  section + ": \"" + keyText + "\" is not a numeric message id (20001-20020)" +
+                      (FindSettingByName(keyText) ? "; named settings go at the top of the file, "
+                                                    "before any [table]"
+                                                  : ""));
             continue;
         }
         auto text = node.value_exact<std::string>();

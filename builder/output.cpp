@@ -41,7 +41,8 @@ class MemorySink : public Sink {
 
 class FileSink : public Sink {
   public:
-    explicit FileSink(const fs::path& path) : path_(path) {
+    // `path` is written; messages name `shown`, the file the user asked for.
+    FileSink(const fs::path& path, const fs::path& shown) : shown_(shown) {
         descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor_ < 0) Fail("cannot create");
     }
@@ -73,10 +74,10 @@ class FileSink : public Sink {
 
   private:
     [[noreturn]] void Fail(const char* what) {
-        throw std::runtime_error(std::string(what) + " " + path_.string() + ": " +
+        throw std::runtime_error(std::string(what) + " " + shown_.string() + ": " +
                                  SystemErrorText(errno));
     }
-    fs::path path_;
+    fs::path shown_;
     int descriptor_ = -1;
 };
 
@@ -206,7 +207,7 @@ uint64_t WriteInstaller(const fs::path& stub, const Description& description,
     const fs::path temporary = output.parent_path() / (".~" + output.filename().string() + "." +
                                                        std::to_string(::getpid()) + ".tmp");
     try {
-        FileSink sink(temporary);
+        FileSink sink(temporary, output);
         WriteAll(stubBytes, description, sink);
         sink.Finish();
     } catch (...) {

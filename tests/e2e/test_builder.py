@@ -38,6 +38,7 @@ def build(builder_exe, stub_exe, directory, toml_text, files=None):
 # file:line on standard error, no output file and no temporary file left.
 BAD_DESCRIPTIONS = [
     ("misspelt key", "integrety = false\n", ['installer.toml:1', 'unknown key "integrety"', 'did you mean "integrity"']),
+    ("named setting below a table", '[messages]\n20013 = "x"\nmain_class = "a.B"\n', ["installer.toml:3", "named settings go at the top"]),
     ("misspelt table", '[entrys]\n101 = "x"\n', ["installer.toml:1", "unknown table [entrys]"]),
     ("misspelt array of tables", '[[file]]\nname = "a"\ncontent = ""\n', ["unknown table [file]"]),
     ("version as a number", "[entries]\n126 = 1.8\n", ['"126 = 1.8": write the version as a string, "1.8"']),
@@ -100,6 +101,7 @@ def test_failed_build_keeps_the_previous_installer(builder_exe, stub_exe, tmp_pa
     result = run(builder_exe, "build", "--stub", stub_exe, "--config", config,
                  "--output", tmp_path / "no such dir" / "setup.exe")
     assert result.returncode == 1 and "No such file or directory" in result.stderr
+    assert "no such dir/setup.exe" in result.stderr
 
 
 def test_warnings_do_not_stop_the_build(builder_exe, stub_exe, tmp_path):
