@@ -31,7 +31,7 @@ struct SettingInfo {
     std::size_t capacity;     // longest stored value in bytes the launcher reads in full
 };
 
-// Every named setting, in id order.
+// Every named setting, in id order (download_sha256 beside download_url).
 const std::vector<SettingInfo>& NamedSettings();
 const SettingInfo* FindSettingByName(const std::string& name);
 const SettingInfo* FindSettingById(ConfigId id);
