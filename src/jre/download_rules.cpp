@@ -31,8 +31,8 @@ DownloadProgress MeasureProgress(std::uint32_t received, std::uint32_t length,
         progress.barPosition = 100;
     } else {
         progress.percent = received * 100.0 / length;
-        progress.barPosition =
-            static_cast<int>(static_cast<std::uint64_t>(received) * 100 / length);
+        std::uint64_t bar = static_cast<std::uint64_t>(received) * 100 / length;
+        progress.barPosition = static_cast<int>(bar < 100 ? bar : 100);
     }
     // Before the first full millisecond there is no rate to speak of.
     progress.kilobytesPerSecond =

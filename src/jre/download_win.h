@@ -12,4 +12,17 @@ namespace qln {
 // downloaded "jre.tar.gz"), load a runtime the user located, or end the process.
 int OfferJreDownload(HWND dialog, const LaunchOptions& options, RunState& run);
 
+// Downloads url to "jre.tar.gz" in the current directory, showing the progress in the
+// dialog (or nowhere when null). Returns only on success; a failure ends the process with
+// message 20002 (no WinINet) or 20003.
+void DownloadJre(HWND dialog, const char* url);
+
+// Loads wininet.dll from the system directory and resolves the six functions used here;
+// false (logged) when anything is missing. Stays loaded once it succeeded.
+bool LoadWinInet();
+
+// Saves the body of url, which must come with status 200 and a Content-Length, in
+// destPath. False (logged) on any failure; destPath is then never left behind.
+bool DownloadFile(HWND dialog, const char* url, const char* destPath);
+
 }  // namespace qln

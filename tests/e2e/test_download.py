@@ -1,0 +1,196 @@
+"""Download of a runtime archive over HTTP, against a server of the test's own on 127.0.0.1."""
+
+import http.server
+import socket
+import threading
+import time
+
+import pytest
+
+from harness import winpath
+
+TRYING_LINE = "No JRE found. Trying to download."
+DOWNLOAD_FAILED = "Error downloading the Java(TM) Runtime Environment."
+KEEP_LOG = {"QUILLON_LOG": "yes", "TARROW_LOG": None}
+
+# 157 = 1: a quiet run without a runtime downloads one without asking.
+UNATTENDED_TOML = """
+[entries]
+2001 = "i"
+107 = "0"
+150 = "%(url)s"
+157 = "1"
+"""
+
+ARCHIVE = bytes(range(256)) * 200  # 51200 bytes: three full blocks and a part
+
+
+class Replies(http.server.BaseHTTPRequestHandler):
+    """Answers by path; every request path is recorded in server.requests."""
+
+    def log_message(self, *args):
+        pass
+
+    def _head(self, status, length=None):
+        self.send_response(status)
+        self.send_header("Content-Type", "application/octet-stream")
+        if length is not None:
+            self.send_header("Content-Length", str(length))
+        self.end_headers()
+
+    def do_GET(self):
+        self.server.requests.append(self.path)
+        name = self.path.lstrip("/").split("?")[0]
+        if name == "jre.tar.gz":
+            self._head(200, len(ARCHIVE))
+            self.wfile.write(ARCHIVE)
+        elif name == "slow.tar.gz":  # about 1.5 s for the whole body
+            self._head(200, len(ARCHIVE))
+            for start in range(0, len(ARCHIVE), 5120):
+                self.wfile.write(ARCHIVE[start : start + 5120])
+                self.wfile.flush()
+                time.sleep(0.15)
+        elif name == "missing":
+            body = b"<html>not here</html>"
+            self._head(404, len(body))
+            self.wfile.write(body)
+        elif name == "broken":
+            body = b"<html>server error</html>"
+            self._head(500, len(body))
+            self.wfile.write(body)
+        elif name == "nolength":  # HTTP/1.0 without length: the end of the body is the close
+            self._head(200)
+            self.wfile.write(ARCHIVE)
+        elif name == "short":  # announces more than it sends, then closes
+            self._head(200, len(ARCHIVE))
+            self.wfile.write(ARCHIVE[:20000])
+            self.wfile.flush()
+            self.close_connection = True
+        elif name == "empty":
+            self._head(200, 0)
+        else:
+            self._head(400, 0)
+
+
+@pytest.fixture
+def server():
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Replies)
+    httpd.requests = []
+    httpd.daemon_threads = True
+    thread = threading.Thread(target=httpd.serve_forever, daemon=True)
+    thread.start()
+    httpd.url = "http://127.0.0.1:%d/" % httpd.server_address[1]
+    yield httpd
+    httpd.shutdown()
+    httpd.server_close()
+
+
+def closed_port_url():
+    """A local URL whose port refuses connections."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    return "http://127.0.0.1:%d/jre.tar.gz" % port
+
+
+def read_log(win_temp):
+    (log,) = sorted(win_temp.glob("qln_nlog_*"))
+    return log.read_text(encoding="latin-1").splitlines()
+
+
+def leftover_archives(win_temp):
+    return sorted(win_temp.rglob("jre.tar.gz"))
+
+
+def run_unattended(wine, win_temp, make_installer, tmp_path, url, timeout=60):
+    exe = make_installer(tmp_path / "installer", UNATTENDED_TOML % {"url": url})
+    result = wine.run(exe, ["-q"], env=KEEP_LOG, timeout=timeout)
+    return result, read_log(win_temp)
+
+
+def assert_in_order(lines, *expected):
+    position = -1
+    for line in expected:
+        assert line in lines[position + 1 :], (line, lines)
+        position = lines.index(line, position + 1)
+
+
+def test_unattended_download_saves_the_archive(wine, win_temp, make_installer, tmp_path, server):
+    url = server.url + "jre.tar.gz"
+    result, lines = run_unattended(wine, win_temp, make_installer, tmp_path, url)
+
+    assert result.stdout.splitlines()[:1] == [TRYING_LINE]
+    assert server.requests == ["/jre.tar.gz"]
+    assert "Download location: " + url in lines
+    assert any(line.startswith("file size: %d, handle " % len(ARCHIVE)) for line in lines), lines
+    assert_in_order(lines, "Downloading JRE", "download successful", "Done")
+    if result.returncode == 0:  # the temporary directory stays after an orderly end
+        (archive,) = leftover_archives(win_temp)
+        assert archive.read_bytes() == ARCHIVE
+
+
+@pytest.mark.parametrize(
+    "path, status",
+    [("missing", 404), ("broken", 500)],
+)
+def test_error_status_is_a_failed_download(
+    wine, win_temp, make_installer, tmp_path, server, path, status
+):
+    result, lines = run_unattended(wine, win_temp, make_installer, tmp_path, server.url + path)
+
+    assert result.returncode == 1, result.stdout + result.stderr
+    assert DOWNLOAD_FAILED in result.stderr
+    assert "ERROR: download refused: HTTP status %d" % status in lines
+    assert "download successful" not in lines
+    assert server.requests == ["/" + path]  # an error page is not asked for again
+    assert leftover_archives(win_temp) == []
+
+
+def test_refused_connection(wine, win_temp, make_installer, tmp_path):
+    result, lines = run_unattended(wine, win_temp, make_installer, tmp_path, closed_port_url())
+
+    assert result.returncode == 1, result.stdout + result.stderr
+    assert DOWNLOAD_FAILED in result.stderr
+    assert any(line.startswith("ERROR: InternetOpenUrl failed with error code ") for line in lines)
+    assert leftover_archives(win_temp) == []
+
+
+def test_reply_without_length_is_asked_for_20_times(
+    wine, win_temp, make_installer, tmp_path, server
+):
+    result, lines = run_unattended(wine, win_temp, make_installer, tmp_path,
+                                   server.url + "nolength", timeout=120)
+
+    assert result.returncode == 1, result.stdout + result.stderr
+    assert DOWNLOAD_FAILED in result.stderr
+    tries = [line for line in lines if line.startswith("ERROR: HttpQueryInfo (try ")]
+    assert [line.split(")")[0] for line in tries] == [
+        "ERROR: HttpQueryInfo (try %d" % n for n in range(1, 21)
+    ]
+    assert_in_order(lines, tries[-1], "ERROR: Giving up")
+    assert len(server.requests) == 21  # the first opening and one reopening per try
+    assert leftover_archives(win_temp) == []
+
+
+def test_connection_cut_early_fails_and_leaves_no_file(
+    wine, win_temp, make_installer, tmp_path, server
+):
+    result, lines = run_unattended(wine, win_temp, make_installer, tmp_path, server.url + "short")
+
+    assert result.returncode == 1, result.stdout + result.stderr
+    assert DOWNLOAD_FAILED in result.stderr
+    assert "ERROR: download ended after 20000 of %d bytes" % len(ARCHIVE) in lines
+    assert_in_order(lines, "ERROR: download ended after 20000 of %d bytes" % len(ARCHIVE),
+                    "incomplete download removed: jre.tar.gz")
+    assert "download successful" not in lines
+    assert leftover_archives(win_temp) == []
+
+
+def test_empty_reply_is_downloaded_but_is_no_runtime(
+    wine, win_temp, make_installer, tmp_path, server
+):
+    result, lines = run_unattended(wine, win_temp, make_installer, tmp_path, server.url + "empty")
+
+    assert any(line.startswith("file size: 0, handle ") for line in lines), lines
+    assert_in_order(lines, "download successful", "Done")
+    assert DOWNLOAD_FAILED not in result.stderr
