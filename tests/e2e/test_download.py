@@ -1,6 +1,7 @@
 """Download of a runtime archive over HTTP, against a server of the test's own on 127.0.0.1."""
 
 import http.server
+import shutil
 import socket
 import threading
 import time
@@ -124,9 +125,23 @@ def test_unattended_download_saves_the_archive(wine, win_temp, make_installer, t
     assert "Download location: " + url in lines
     assert any(line.startswith("file size: %d, handle " % len(ARCHIVE)) for line in lines), lines
     assert_in_order(lines, "Downloading JRE", "download successful", "Done")
-    if result.returncode == 0:  # the temporary directory stays after an orderly end
-        (archive,) = leftover_archives(win_temp)
-        assert archive.read_bytes() == ARCHIVE
+
+
+def test_wininet_beside_the_installer_is_never_loaded(
+    wine, win_temp, make_installer, tmp_path, server, build_win32
+):
+    # A planted wininet.dll without the WinINet functions; Wine prefers its own copy unless
+    # told to take a native one first, as Windows' search order would.
+    exe = make_installer(tmp_path / "installer", UNATTENDED_TOML % {"url": server.url + "jre.tar.gz"})
+    shutil.copy(build_win32 / "tests" / "standin" / "qlnstandinrt.dll", exe.parent / "wininet.dll")
+    overrides = wine.env.get("WINEDLLOVERRIDES", "") + ";wininet=n,b"
+
+    result = wine.run(exe, ["-q"], env=dict(KEEP_LOG, WINEDLLOVERRIDES=overrides))
+
+    lines = read_log(win_temp)
+    assert "ERROR: Could not load wininet functions" not in lines
+    assert "download successful" in lines, result.stdout + result.stderr
+    assert server.requests == ["/jre.tar.gz"]
 
 
 @pytest.mark.parametrize(

@@ -129,12 +129,12 @@ def test_quiet_run_with_unattended_download_does_not_abort(
     lines = result.stdout.splitlines()
     assert lines[:1] == ["No JRE found. Trying to download."], result.stdout
     assert ABORT_LINE not in lines
-    # Until the download exists its seam fails loudly: exit code 1 and a message.
+    # The closed port makes the download itself fail: exit code 1 and message 20003.
     assert result.returncode == 1, result.stdout + result.stderr
-    assert "cannot download one yet" in result.stderr
+    assert "Error downloading the Java(TM) Runtime Environment." in result.stderr
     log = read_log(win_temp)
     assert "ERROR: No JRE found" not in log
-    assert "ERROR: JRE download not available" in log
+    assert "Downloading JRE" in log
 
 
 @pytest.mark.parametrize("dialog_on_demand", ["0", "1"])
