@@ -15,6 +15,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from harness import REPO, WineSession, build_installer, compile_tool, winpath  # noqa: E402
 
 ENVIRONMENT_KEY = r"HKCU\Environment"
+STARTUP_MARKER_KEY = r"HKCU\SOFTWARE\fernhollow\tarrow"
 
 
 def _build_dir(variable, default):
@@ -53,6 +54,18 @@ def wine():
     session = WineSession().start()
     yield session
     session.stop()
+
+
+@pytest.fixture(autouse=True)
+def no_failed_start_marker(request):
+    """Each test's first launcher start finds no failed-start marker of an earlier test.
+
+    A run killed or ended after it marked its start leaves "InstallStarted" set, and the
+    next interactive start asks about it (message 20015); tests that want this set it.
+    """
+    if "wine" in request.fixturenames:
+        request.getfixturevalue("wine").reg_delete(STARTUP_MARKER_KEY, "InstallStarted")
+    yield
 
 
 @pytest.fixture

@@ -1,6 +1,7 @@
 """Download of a runtime archive over HTTP, against a server of the test's own on 127.0.0.1."""
 
 import http.server
+import re
 import shutil
 import socket
 import threading
@@ -9,6 +10,19 @@ import time
 import pytest
 
 from harness import winpath
+from ui import (
+    DIALOG_CLASS,
+    DOWNLOAD_BUTTON,
+    LOCATE_BUTTON,
+    MAIN_TEXT,
+    MESSAGE_TEXT,
+    OK_BUTTON,
+    PROGRESS_BAR,
+    PROGRESS_CLASS,
+    STATUS_LINE,
+    Background,
+    DriverError,
+)
 
 TRYING_LINE = "No JRE found. Trying to download."
 DOWNLOAD_FAILED = "Error downloading the Java(TM) Runtime Environment."
@@ -45,12 +59,13 @@ class Replies(http.server.BaseHTTPRequestHandler):
         if name == "jre.tar.gz":
             self._head(200, len(ARCHIVE))
             self.wfile.write(ARCHIVE)
-        elif name == "slow.tar.gz":  # about 1.5 s for the whole body
+        elif name == "slow.tar.gz":  # a second before the reply, then 4 s for the body
+            time.sleep(1.0)
             self._head(200, len(ARCHIVE))
-            for start in range(0, len(ARCHIVE), 5120):
-                self.wfile.write(ARCHIVE[start : start + 5120])
+            for start in range(0, len(ARCHIVE), 2560):
+                self.wfile.write(ARCHIVE[start : start + 2560])
                 self.wfile.flush()
-                time.sleep(0.15)
+                time.sleep(0.2)
         elif name == "missing":
             body = b"<html>not here</html>"
             self._head(404, len(body))
@@ -209,3 +224,55 @@ def test_empty_reply_is_downloaded_but_is_no_runtime(
     assert any(line.startswith("file size: 0, handle ") for line in lines), lines
     assert_in_order(lines, "download successful", "Done")
     assert DOWNLOAD_FAILED not in result.stderr
+
+
+# An interactive installer (107 = 1: errors in message boxes) that offers the download.
+INTERACTIVE_TOML = """
+[entries]
+101 = "Demo App"
+2001 = "i"
+107 = "1"
+150 = "%(url)s"
+"""
+DOWNLOADING = "Demo App is downloading the Java(TM) Runtime Environment. Please wait."
+CONNECTING = "Initializing connection ..."
+PROGRESS_LINE = re.compile(r"^\d+\.\d\d MB of 0\.05 MB \(\d+\.\d%\) at \d+\.\d kb/s$")
+
+
+def finish(ui, run):
+    """The run's result; an error box shown at its end is closed first."""
+    while run.running():
+        try:
+            ui.click(OK_BUTTON, cls=DIALOG_CLASS, exe="setup.exe", control=MESSAGE_TEXT, timeout=3)
+        except DriverError:
+            pass
+    return run.result()
+
+
+def test_download_chosen_in_the_question_shows_progress(
+    wine, win_temp, make_installer, tmp_path, server, ui
+):
+    exe = make_installer(tmp_path / "installer", INTERACTIVE_TOML % {"url": server.url + "slow.tar.gz"})
+    run = Background(wine, exe, [], env=KEEP_LOG)
+
+    ui.click(DOWNLOAD_BUTTON, cls=DIALOG_CLASS, exe="setup.exe", control=LOCATE_BUTTON, timeout=40)
+    seen = []
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and run.running():
+        dialog = ui.find(cls=PROGRESS_CLASS, exe="setup.exe", timeout=10)
+        status = dialog.control(STATUS_LINE)
+        seen.append((dialog.text(MAIN_TEXT), status.visible, status.text))
+        if PROGRESS_LINE.match(status.text):
+            break
+    result = finish(ui, run)
+
+    assert seen, "the progress dialog was never seen"
+    main_texts = {main for main, _, _ in seen}
+    assert main_texts == {DOWNLOADING}, seen
+    status_texts = [text for _, visible, text in seen if visible]
+    assert status_texts and status_texts[0] == CONNECTING, seen
+    assert PROGRESS_LINE.match(status_texts[-1]), seen
+    assert server.requests == ["/slow.tar.gz"]
+    lines = read_log(win_temp)
+    assert_in_order(lines, "Downloading JRE", "download successful", "Done")
+    assert result.returncode in (0, 1)

@@ -7,11 +7,19 @@ import shutil
 import pytest
 
 from harness import winpath
-from ui import CANCEL_BUTTON, DIALOG_CLASS, LOCATE_BUTTON, PROGRESS_CLASS, Background
+from ui import (
+    CANCEL_BUTTON,
+    DIALOG_CLASS,
+    LOCATE_BUTTON,
+    MESSAGE_TEXT,
+    PROGRESS_CLASS,
+    Background,
+)
 
 KEEP_LOG = {"QUILLON_LOG": "yes", "TARROW_LOG": None}
 PIDS_KEY = r"HKCU\SOFTWARE\fernhollow\tarrow\pids"
 MARKER_KEY = r"HKCU\SOFTWARE\fernhollow\tarrow"
+NO_BUTTON = 7
 
 TOML = """
 [entries]
@@ -116,6 +124,10 @@ def test_different_paths_run_side_by_side(
     first = Background(wine, exe, [], env=KEEP_LOG)
     first_pid = wait_for_first(ui).pid
     second = Background(wine, copy, [], env=KEEP_LOG)
+    # The first run is still starting up, so its start-up marker is set: the second one
+    # asks whether the previous start failed. No lets it go on as usual.
+    ui.click(NO_BUTTON, cls=DIALOG_CLASS, exe="setup.exe", other_than=first_pid,
+             control=MESSAGE_TEXT)
     second_pid = wait_for_first(ui, other_than=first_pid).pid
 
     cancel(ui, second, second_pid)
