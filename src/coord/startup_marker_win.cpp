@@ -12,7 +12,6 @@
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "jvm/registry_key_win.h"
-#include "startup/mode_flags.h"
 
 namespace qln {
 
@@ -23,6 +22,7 @@ constexpr DWORD kConsoleTitleProbeMillis = 40;
 constexpr DWORD kConsoleTitleSize = 8192;
 
 unsigned watchIntervalMillis = kWatchPollMillis;
+bool markersFrozen = false;  // a language restart
 
 // The launcher's own console window; looked up at most once, by the watcher thread.
 enum class ConsoleLookup { kNotYet, kDone };
@@ -59,6 +59,8 @@ BOOL CALLBACK CountIfVisibleOwn(HWND window, LPARAM parameter) {
 
 }  // namespace
 
+void SetStartupMarkersFrozen(bool languageRestart) { markersFrozen = languageRestart; }
+
 int ReadStartupMarker(bool perProcess) {
     std::string name =
         perProcess ? PerProcessMarkerName(GetCurrentProcessId()) : kGlobalStartupMarker;
@@ -78,7 +80,7 @@ int ReadStartupMarker(bool perProcess) {
 
 void MarkStartup(bool set, bool perProcess, bool global) {
     for (const std::string& name :
-         MarkersToChange(languageRestart, perProcess, global, GetCurrentProcessId())) {
+         MarkersToChange(markersFrozen, perProcess, global, GetCurrentProcessId())) {
         SetStartupMarker(set, name.c_str());
     }
 }
@@ -106,9 +108,10 @@ int CountVisibleWindows(unsigned long processId) {
     return counting.count;
 }
 
-unsigned long __stdcall StartupWatchThread(void* window) {
-    HWND dialog = static_cast<HWND>(window);
-    StartupWatchSteps steps(progressBase);
+unsigned long __stdcall StartupWatchThread(void* target) {
+    const auto* watch = static_cast<const StartupWatchTarget*>(target);
+    HWND dialog = static_cast<HWND>(watch->dialog);
+    StartupWatchSteps steps(watch->progressBase);
     DWORD self = GetCurrentProcessId();
     // The progress dialog is one window; the Java side's first window makes two.
     while (CountVisibleWindows(self) < 2) {

@@ -240,6 +240,7 @@ int RunEntryPoint(const char* commandTail) {
         options.languageRestart = true;
         options.quietMode = true;
     }
+    SetStartupMarkersFrozen(options.languageRestart);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
 

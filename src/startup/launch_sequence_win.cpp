@@ -180,9 +180,12 @@ void UnpackIncludedPackFiles(const RunState& state) {
     }
 }
 
-void StartWatchThread(HWND window) {
+void StartWatchThread(HWND window, int progressBase) {
+    // The watcher may outlive this sequence (a Java side that ends without a window).
+    static StartupWatchTarget target;
+    target = {window, progressBase};
     DWORD threadId = 0;
-    UniqueHandle thread(CreateThread(nullptr, 0, StartupWatchThread, window, 0, &threadId));
+    UniqueHandle thread(CreateThread(nullptr, 0, StartupWatchThread, &target, 0, &threadId));
     if (thread.Valid()) SetThreadPriority(thread.Get(), THREAD_PRIORITY_ABOVE_NORMAL);
 }
 
@@ -221,7 +224,7 @@ int RunLaunchSequence(const LaunchOptions& options, HWND window) {
     EnterTempDir(state);
     PrepareRuntime(run);
     if (!options.languageRestart) UnpackIncludedPackFiles(state);
-    if (window != nullptr) StartWatchThread(window);
+    if (window != nullptr) StartWatchThread(window, state.progressBase);
     MarkStartup(true, window != nullptr, true);
     RunJvm(run);
     return 0;

@@ -15,7 +15,6 @@
 #include "coord/startup_watch.h"
 #include "diag/errors.h"
 #include "search_test_support.h"
-#include "startup/mode_flags.h"
 
 namespace qln {
 namespace {
@@ -85,8 +84,9 @@ void RemoveAllMarkers() {
 // Runs the watcher with `dialog` while this thread serves the window messages it sends;
 // `tick` runs every 10 ms on this thread. Returns whether the watcher ended in time.
 template <typename Tick>
-bool RunWatcher(HWND dialog, DWORD limitMillis, Tick tick) {
-    HANDLE thread = CreateThread(nullptr, 0, StartupWatchThread, dialog, 0, nullptr);
+bool RunWatcher(HWND dialog, int progressBase, DWORD limitMillis, Tick tick) {
+    StartupWatchTarget target = {dialog, progressBase};
+    HANDLE thread = CreateThread(nullptr, 0, StartupWatchThread, &target, 0, nullptr);
     DWORD start = GetTickCount();
     bool ended = false;
     while (GetTickCount() - start < limitMillis) {
@@ -113,8 +113,8 @@ class StartupWatch : public testing::Test {
     void SetUp() override {
         RemoveAllMarkers();
         barPositions.clear();
-        languageRestart = false;
-        errorDialogs = false;
+        SetStartupMarkersFrozen(false);
+        SetErrorDialogs(false);
         TheLauncherConfig().narrow.clear();
         SetStartupWatchIntervalForTests(kWatchPollMillis);
     }
@@ -135,12 +135,12 @@ TEST_F(StartupWatch, MarkersAreSetClearedAndLeftAloneOnALanguageRestart) {
     EXPECT_EQ(ReadStartupMarker(true), 0);
     EXPECT_EQ(ReadStartupMarker(false), 1);
 
-    languageRestart = true;
+    SetStartupMarkersFrozen(true);  // a language restart
     MarkStartup(false, true, true);
     MarkStartup(true, true, false);
     EXPECT_EQ(ReadStartupMarker(false), 1);  // still read on a language restart
     EXPECT_EQ(ReadStartupMarker(true), 0);
-    languageRestart = false;
+    SetStartupMarkersFrozen(false);
 
     MarkStartup(false, false, true);
     EXPECT_EQ(ReadStartupMarker(false), 0);
@@ -157,12 +157,11 @@ TEST_F(StartupWatch, MarkersAreSetClearedAndLeftAloneOnALanguageRestart) {
 
 TEST_F(StartupWatch, JavaWindowAfterOneSecondHidesTheDialogAndRemovesTheProcessMarker) {
     search_test::LogTail log;
-    progressBase = 200;
     MarkStartup(true, true, true);
     HWND dialog = MakeDialog();
     HWND javaWindow = nullptr;
 
-    bool ended = RunWatcher(dialog, 20000, [&](DWORD elapsed) {
+    bool ended = RunWatcher(dialog, 200, 20000, [&](DWORD elapsed) {
         if (elapsed >= 1000 && javaWindow == nullptr) {
             javaWindow = MakeTopLevelWindow("java");
         }
@@ -186,12 +185,11 @@ TEST_F(StartupWatch, JavaWindowAfterOneSecondHidesTheDialogAndRemovesTheProcessM
 
 TEST_F(StartupWatch, MarkerTwoFromTheJavaSideEndsTheWait) {
     search_test::LogTail log;
-    progressBase = 100;
     MarkStartup(true, true, false);
     HWND dialog = MakeDialog();
     bool written = false;
 
-    bool ended = RunWatcher(dialog, 20000, [&](DWORD elapsed) {
+    bool ended = RunWatcher(dialog, 100, 20000, [&](DWORD elapsed) {
         if (elapsed >= 300 && !written) {
             WriteMarker(PerProcessMarkerName(GetCurrentProcessId()), kMarkerStopWaiting);
             written = true;
@@ -210,9 +208,8 @@ TEST_F(StartupWatch, TimeOutAtIteration2400EndsTheProcessWithMessage20014) {
     EXPECT_EXIT(
         {
             SetStartupWatchIntervalForTests(0);
-            progressBase = 100;
             MarkStartup(true, true, false);
-            RunWatcher(MakeDialog(), 120000, [](DWORD) {});
+            RunWatcher(MakeDialog(), 100, 120000, [](DWORD) {});
             std::exit(0);  // not reached when the time-out fires
         },
         testing::ExitedWithCode(1), "The Java VM did not come up");
@@ -221,13 +218,12 @@ TEST_F(StartupWatch, TimeOutAtIteration2400EndsTheProcessWithMessage20014) {
 TEST_F(StartupWatch, NoTimeOutWhenSwitchedOffById159) {
     TheLauncherConfig().narrow[kCfgNoStartupTimeout] = "1";
     SetStartupWatchIntervalForTests(0);
-    progressBase = 300;
     MarkStartup(true, true, false);
     HWND dialog = MakeDialog();
     // One bar step every 5 iterations: 481 steps are past the time-out iteration.
     const size_t pastTimeout = kWatchTimeoutIteration / kWatchProgressEvery + 1;
 
-    bool ended = RunWatcher(dialog, 120000, [&](DWORD) {
+    bool ended = RunWatcher(dialog, 300, 120000, [&](DWORD) {
         if (barPositions.size() >= pastTimeout) {
             WriteMarker(PerProcessMarkerName(GetCurrentProcessId()), kMarkerStopWaiting);
         }
