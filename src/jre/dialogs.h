@@ -16,6 +16,16 @@ namespace qln {
 // launch sequence: the download offer), so the dialogs need not include either.
 using DialogWork = std::function<int(void* window)>;
 
+// What a Cancel in the progress or the question dialog does besides logging "Canceled
+// installer": the entry point clears the start-up markers with it (they live in a folder
+// the dialogs do not reach). Set once, before any dialog exists.
+void SetCancelAction(void (*action)());
+
+// Asks (message 20015, caption 20013, warning icon, Yes/No, no owner) whether the runtime
+// is to be downloaded or picked by hand because the previous run did not start up.
+// Returns true on Yes.
+bool AskAboutFailedPreviousRun();
+
 // Registers "MyDialogClass" (the progress dialog's class); the result is not examined.
 void RegisterDialogClass();
 

@@ -13,7 +13,6 @@
 #include "config/launcher_config.h"
 #include "config/paths.h"
 #include "config/win_handle.h"
-#include "coord/startup_marker.h"
 #include "diag/errors.h"
 #include "diag/errors_win.h"
 #include "diag/log.h"
@@ -92,6 +91,15 @@ const WideTextFunctions& WideText() {
     return functions;
 }
 
+// --- cancel --------------------------------------------------------------------------
+
+void (*cancelAction)() = nullptr;  // set by the entry point before any dialog exists
+
+void RunCancelAction() {
+    LogMessage("Canceled installer");
+    if (cancelAction != nullptr) cancelAction();
+}
+
 // --- progress dialog -----------------------------------------------------------------
 
 struct ProgressDialogTask {
@@ -144,8 +152,7 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         case WM_COMMAND: {
             int id = LOWORD(wParam);
             if (id != IDOK && id != IDCANCEL) return FALSE;
-            LogMessage("Canceled installer");
-            MarkStartup(false, true, true);
+            RunCancelAction();
             EndDialog(dialog, id);
             return TRUE;
         }
@@ -201,8 +208,7 @@ INT_PTR CALLBACK QuestionDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
             if (LocateJavaExe(dialog, task->run)) EndDialog(dialog, IDC_LOCATE_BUTTON);
             return FALSE;
         case IDCANCEL:
-            LogMessage("Canceled installer");
-            MarkStartup(false, true, true);
+            RunCancelAction();
             FatalExit(kExitFatalError);
         case IDOK:  // Enter on the default button
         case IDC_DOWNLOAD_BUTTON:
@@ -221,6 +227,16 @@ void FailDialog(const char* what) {
 }
 
 }  // namespace
+
+void SetCancelAction(void (*action)()) { cancelAction = action; }
+
+bool AskAboutFailedPreviousRun() {
+    std::u16string caption = Message(kMsgCaption);
+    std::u16string text = Message(kMsgPreviousRunFailed);
+    return MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.c_str()),
+                       reinterpret_cast<const wchar_t*>(caption.c_str()),
+                       MB_ICONWARNING | MB_YESNO) == IDYES;
+}
 
 void RegisterDialogClass() {
     WNDCLASSW windowClass = {};

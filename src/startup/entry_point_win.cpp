@@ -163,14 +163,11 @@ void ApplySwitches(LaunchOptions& options, const std::vector<std::u16string>& ar
 
 void AskAboutPreviousRun(LaunchOptions& options) {
     if (ReadStartupMarker(false) != 1 || options.quietMode) return;
-    static wchar_t caption[kConfigBufferSize];
-    static wchar_t text[kConfigBufferSize];
-    GetLocalizedMessage(kMsgCaption, caption);
-    GetLocalizedMessage(kMsgPreviousRunFailed, text);
-    if (MessageBoxW(nullptr, text, caption, MB_ICONWARNING | MB_YESNO) == IDYES) {
-        options.manualJre = true;
-    }
+    if (AskAboutFailedPreviousRun()) options.manualJre = true;
 }
+
+// A Cancel in a dialog ends the run: no start is in progress any more.
+void ClearStartupMarkers() { MarkStartup(false, true, true); }
 
 void DispatchLaunch(const LaunchOptions& options) {
     switch (ChooseDispatch(options.quietMode, options.splash, GetConfigInt(kCfgDialogOnDemand))) {
@@ -263,6 +260,7 @@ int RunEntryPoint(const char* commandTail) {
     if (!options.languageRestart) options.instanceSemaphoreName = SingleInstanceCheck();
     LogMessage("Init done");
     AskAboutPreviousRun(options);
+    SetCancelAction(ClearStartupMarkers);
     DispatchLaunch(options);
     return kExitSuccess;
 }
