@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds everything and runs every test layer:
 #   setup        scripts/setup.sh (packages; needs root the first time)
+#   layering     scripts/check-includes.sh: no source includes a header of a folder above it
 #   build-native build-win32 build-fuzz   configure and build the three CMake presets
 #   unit         native unit tests (GoogleTest, ASan/UBSan)
 #   win          Win32 test binaries under Wine
@@ -27,7 +28,7 @@ E2E_TIMEOUT="${QLN_E2E_TIMEOUT:-2400}"
 LOG_DIR="$BUILD_ROOT/logs"
 mkdir -p "$LOG_DIR"
 
-ALL_LAYERS=(setup build-native build-win32 build-fuzz unit win e2e fuzz)
+ALL_LAYERS=(setup layering build-native build-win32 build-fuzz unit win e2e fuzz)
 if [ $# -gt 0 ]; then LAYERS=("$@"); else LAYERS=("${ALL_LAYERS[@]}"); fi
 
 SUMMARY=()
@@ -59,6 +60,7 @@ build_preset() {
 }
 
 layer_setup() { bash scripts/setup.sh; }
+layer_layering() { bash scripts/check-includes.sh; }
 layer_build-native() { build_preset native; }
 layer_build-win32() { build_preset win32; }
 layer_build-fuzz() { build_preset fuzz; }

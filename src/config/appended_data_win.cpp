@@ -11,6 +11,8 @@
 #include "config/module_path.h"
 #include "diag/errors.h"
 #include "diag/log.h"
+#include "platform/win/file_win.h"
+#include "util/code_page_win.h"
 
 namespace qln {
 
@@ -18,22 +20,14 @@ namespace {
 
 constexpr DWORD kPathCapacity = 8192;
 
-UINT FileApiCodePage() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
-
-// Wide to narrow in the file-API code page with "?" for characters it lacks. False when the
+// Wide to narrow in the file-API code page into `narrow` (capacity bytes). False when the
 // conversion fails or the text does not fit; `lossy` tells whether "?" had to be used.
-bool ToFileApiNarrow(const wchar_t* wide, char* narrow, int capacity, bool& lossy) {
-    BOOL usedDefault = FALSE;
-    int written =
-        WideCharToMultiByte(FileApiCodePage(), 0, wide, -1, narrow, capacity, "?", &usedDefault);
-    if (written == 0 && GetLastError() == ERROR_INVALID_PARAMETER) {
-        // A UTF-8 code page accepts no default character; it cannot lose characters anyway.
-        usedDefault = FALSE;
-        written =
-            WideCharToMultiByte(FileApiCodePage(), 0, wide, -1, narrow, capacity, nullptr, nullptr);
-    }
-    lossy = usedDefault != FALSE;
-    return written > 0;
+bool ToFileApiNarrow(const wchar_t* wide, char* narrow, std::size_t capacity, bool& lossy) {
+    std::string converted = FromUtf16(wide, FileApiCodePage(), &lossy);
+    if (converted.empty() && wide[0] != L'\0') return false;
+    if (converted.size() >= capacity) return false;
+    std::memcpy(narrow, converted.c_str(), converted.size() + 1);
+    return true;
 }
 
 // A usable narrow path: representable without "?" and naming an ".exe".
@@ -143,18 +137,8 @@ void FailOnReadError(BlockError error, const HandleSource& source) {
     FatalError(BlockErrorText(error));
 }
 
-void SetPosition(HANDLE file, uint32_t offset) {
-    LARGE_INTEGER distance;
-    distance.QuadPart = offset;  // 32-bit file offsets, zero-extended
-    SetFilePointerEx(file, distance, nullptr, FILE_BEGIN);
-}
-
-int64_t CurrentPosition(HANDLE file) {
-    LARGE_INTEGER zero, position;
-    zero.QuadPart = 0;
-    if (!SetFilePointerEx(file, zero, &position, FILE_CURRENT)) return 0;
-    return position.QuadPart;
-}
+// The PE walk uses 32-bit file offsets, zero-extended.
+void SetPosition(HANDLE file, uint32_t offset) { SetFilePosition(file, offset); }
 
 }  // namespace
 
@@ -188,11 +172,9 @@ const char* ModulePath() {
 }
 
 void CollapseBackslashes(char* path) {
-    const UINT codePage = FileApiCodePage();
-    std::unique_ptr<wchar_t[]> wide(new wchar_t[kPathCapacity]);
-    if (MultiByteToWideChar(codePage, 0, path, -1, wide.get(), kPathCapacity) <= 0) return;
-    const std::u16string collapsed =
-        CollapseBackslashRuns(reinterpret_cast<const char16_t*>(wide.get()));
+    const std::u16string wide = ToUtf16(path, FileApiCodePage());
+    if (wide.empty()) return;
+    const std::u16string collapsed = CollapseBackslashRuns(wide);
 
     std::unique_ptr<char[]> narrow(new char[kPathCapacity]);
     bool lossy = false;
@@ -289,7 +271,7 @@ int LoadLauncherConfig(const std::function<std::string()>& chooseLocale) {
     const std::string locale = chooseLocale();
     FailOnReadError(reader.ReadLanguageTables(locale, config.wide), source);
 
-    config.includedFilesOffset = CurrentPosition(file.get());
+    config.includedFilesOffset = CurrentFilePosition(file.get());
     file.Close();
     return GetConfigInt(kCfgExecutableType);
 }

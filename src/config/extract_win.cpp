@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "config/appended_data.h"
+#include "config/block_format.h"
 #include "config/config_ids.h"
 #include "config/included_files.h"
 #include "config/launcher_config.h"
 #include "config/paths.h"
 #include "config/temp_dir.h"
-#include "config/win_handle.h"
 #include "diag/errors.h"
 #include "diag/log.h"
+#include "platform/win/file_win.h"
+#include "platform/win/handle_win.h"
 #include "util/exit_codes.h"
 
 namespace qln {
@@ -22,21 +24,6 @@ namespace qln {
 namespace {
 
 constexpr DWORD kExtractChunkSize = 8192;
-constexpr unsigned char kContentMask = 0x88;
-
-// Undoes the 0x88 masking of stored file contents; word-wise, the byte loop of a size-
-// optimised build is the slowest part of extraction.
-void UnmaskChunk(unsigned char* data, DWORD size) {
-    constexpr uint32_t kWordMask = 0x88888888u;
-    DWORD i = 0;
-    for (; i + sizeof(uint32_t) <= size; i += sizeof(uint32_t)) {
-        uint32_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        word ^= kWordMask;
-        std::memcpy(data + i, &word, sizeof word);
-    }
-    for (; i < size; ++i) data[i] ^= kContentMask;
-}
 
 // Writes all of data, repeating partial writes. False (error logged) on failure.
 bool WriteWholeChunk(HANDLE target, const unsigned char* data, DWORD size) {
@@ -81,7 +68,7 @@ ExtractResult ExtractOneFile(HANDLE source, const char* targetPath) {
                      static_cast<int>(GetLastError()), done);
             return ExtractResult::kReadFailed;
         }
-        UnmaskChunk(chunk.data(), got);
+        ScrambleBytes(chunk.data(), got);  // unscrambles the stored content
         if (!WriteWholeChunk(target.Get(), chunk.data(), got)) return ExtractResult::kWriteFailed;
         done += got;
     }
@@ -99,13 +86,6 @@ void CreateFirstDirectoryLevel(const char* tempDir, const char* targetPath, cons
     if (!CreateDirectoryA(directory.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         LogError("failed to create directory %s", directory.c_str());
     }
-}
-
-int64_t CurrentPosition(HANDLE file) {
-    LARGE_INTEGER zero = {};
-    LARGE_INTEGER position = {};
-    SetFilePointerEx(file, zero, &position, FILE_CURRENT);
-    return position.QuadPart;
 }
 
 }  // namespace
@@ -137,9 +117,7 @@ ExtractResult ExtractIncludedFiles(bool createDirectory, TempDirectory& dir,
 
     ModuleFile file = OpenOwnModule();
     HANDLE source = static_cast<HANDLE>(file.get());
-    LARGE_INTEGER offset;
-    offset.QuadPart = TheLauncherConfig().includedFilesOffset;
-    SetFilePointerEx(source, offset, nullptr, FILE_BEGIN);
+    SetFilePosition(source, TheLauncherConfig().includedFilesOffset);
 
     std::vector<char> target(kPathBufferSize);
     for (const std::string& name : names) {
@@ -155,7 +133,7 @@ ExtractResult ExtractIncludedFiles(bool createDirectory, TempDirectory& dir,
             return result;
         }
     }
-    unextractedPosition = static_cast<uint32_t>(CurrentPosition(source));
+    unextractedPosition = static_cast<uint32_t>(CurrentFilePosition(source));
     file.Close();
     LogMessage("extracting files done");
     return ExtractResult::kOk;

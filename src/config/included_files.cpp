@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/split.h"
+
 namespace qln {
 
 namespace {
@@ -69,22 +71,19 @@ bool SelectIncludedFileNames(const std::string& list, int count, std::vector<std
         problem = "negative file count " + std::to_string(count);
         return false;
     }
-    std::size_t start = 0;
+    std::vector<std::string> fields = SplitFields(list);
     while (static_cast<int>(names.size()) < count) {
-        if (start > list.size()) {
+        if (names.size() == fields.size()) {
             problem = "the list holds " + std::to_string(names.size()) + " names, the count is " +
                       std::to_string(count);
             return false;
         }
-        std::size_t end = list.find(';', start);
-        if (end == std::string::npos) end = list.size();
-        std::string name = list.substr(start, end - start);
+        std::string& name = fields[names.size()];
         if (const char* why = IncludedFileNameProblem(name)) {
             problem = "name \"" + name + "\": " + why;
             return false;
         }
         names.push_back(std::move(name));
-        start = end + 1;
     }
     return true;
 }

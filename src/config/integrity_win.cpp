@@ -8,21 +8,23 @@
 #include <vector>
 
 #include "config/appended_data.h"
+#include "config/block_format.h"
 #include "config/config_ids.h"
 #include "config/included_files.h"
 #include "config/launcher_config.h"
 #include "config/temp_dir.h"
 #include "diag/errors.h"
 #include "diag/log.h"
+#include "platform/win/file_win.h"
+#include "res/progress_scale.h"
+#include "res/resource.h"
 #include "util/exit_codes.h"
 
 namespace qln {
 
 namespace {
 
-constexpr uint32_t kBlockMagic = 0xE8E413D5u;
 constexpr DWORD kCrcChunkSize = 16384;
-constexpr int kProgressBarId = 1001;
 
 // CRC-32 of the next `length` bytes of file; moves the progress bar of window (if any)
 // whenever the whole percentage grows. A failed or empty read is fatal.
@@ -46,7 +48,7 @@ uint32_t ChecksumCoveredRegion(HANDLE file, int64_t length, HWND window) {
             int64_t percent = done * 100 / length;
             if (percent > lastPercent) {
                 lastPercent = percent;
-                SendDlgItemMessageW(window, kProgressBarId, PBM_SETPOS,
+                SendDlgItemMessageW(window, IDC_PROGRESS_BAR, PBM_SETPOS,
                                     static_cast<WPARAM>(percent), 0);
             }
         }
@@ -54,34 +56,21 @@ uint32_t ChecksumCoveredRegion(HANDLE file, int64_t length, HWND window) {
     return static_cast<uint32_t>(crc);
 }
 
-int64_t FilePosition(HANDLE file) {
-    LARGE_INTEGER zero = {};
-    LARGE_INTEGER position = {};
-    SetFilePointerEx(file, zero, &position, FILE_CURRENT);
-    return position.QuadPart;
-}
-
-void MoveTo(HANDLE file, int64_t offset) {
-    LARGE_INTEGER distance;
-    distance.QuadPart = offset;
-    SetFilePointerEx(file, distance, nullptr, FILE_BEGIN);
-}
-
 // Whether the region that the checksum covers holds the tables and every included file: a
 // length that covers less would leave what is read later unchecked. Walks the size fields
 // of the records and leaves the position where it was.
 bool CoveredRegionHoldsTheFiles(HANDLE file, int64_t length) {
-    const int64_t regionStart = FilePosition(file);
+    const int64_t regionStart = CurrentFilePosition(file);
     CoveredRegionRule rule(regionStart, length, TheLauncherConfig().includedFilesOffset);
     const int count = GetConfigInt(kCfgIncludedFileCount);
     bool covered = rule.TablesCovered() && count >= 0;
     for (int i = 0; covered && i < count; ++i) {
         covered = rule.SizeFieldCovered();
         if (!covered) break;
-        MoveTo(file, rule.NextRecord());
+        SetFilePosition(file, rule.NextRecord());
         covered = rule.AddRecord(readLong(file));
     }
-    MoveTo(file, regionStart);
+    SetFilePosition(file, regionStart);
     if (!covered) LogError("integrity length %I64d does not cover the included files", length);
     return covered;
 }
@@ -106,10 +95,8 @@ void VerifyIntegrity(void* windowHandle, bool verifyIntegrity) {
     {
         ModuleFile file = OpenOwnModule();
         SeekAppendedData(file.get());
-        LARGE_INTEGER zero = {};
-        LARGE_INTEGER position = {};
-        SetFilePointerEx(static_cast<HANDLE>(file.get()), zero, &position, FILE_CURRENT);
-        LogMessage("starting at %d", static_cast<int>(position.QuadPart));
+        int64_t start = CurrentFilePosition(static_cast<HANDLE>(file.get()));
+        LogMessage("starting at %d", static_cast<int>(start));
 
         bool checked = false;
         if (static_cast<uint32_t>(readInt(file.get())) == kBlockMagic) {
@@ -129,8 +116,9 @@ void VerifyIntegrity(void* windowHandle, bool verifyIntegrity) {
         }
         if (!checked && window != nullptr) {
             // The check would have filled 0..100 of the launch sequence's 0..400 range.
-            SendDlgItemMessageW(window, kProgressBarId, PBM_SETRANGE32, 100, 400);
-            SendDlgItemMessageW(window, kProgressBarId, PBM_SETPOS, 101, 0);
+            SendDlgItemMessageW(window, IDC_PROGRESS_BAR, PBM_SETRANGE32, kProgressDownloadEnd,
+                                kProgressRange);
+            SendDlgItemMessageW(window, IDC_PROGRESS_BAR, PBM_SETPOS, kProgressDownloadEnd + 1, 0);
         }
     }
     if (computed != expected) ReportCorruptedFile(window);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "util/split.h"
+
 namespace qln {
 
 namespace {
@@ -67,16 +69,7 @@ void ResolvePathListWith(char* out, std::size_t capacity, const char* list,
     if (list == nullptr) return;
     std::vector<char> buffer(kPathBufferSize);
     char* resolved = buffer.data();
-    std::string entry;
-    const char* cursor = list;
-    while (*cursor != 0) {
-        while (*cursor == ';') ++cursor;  // a run of separators counts as one
-        if (*cursor == 0) break;
-        const char* end = std::strchr(cursor, ';');
-        if (end == nullptr) end = cursor + std::strlen(cursor);
-        entry.assign(cursor, end);
-        cursor = end;
-
+    for (const std::string& entry : SplitList(list)) {  // a run of separators counts as one
         resolved[0] = 0;
         resolve(resolved, entry.c_str());
         resolved[kPathBufferSize - 1] = 0;

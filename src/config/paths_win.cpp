@@ -6,35 +6,26 @@
 
 #include "config/appended_data.h"
 #include "config/paths.h"
-#include "config/win_handle.h"
+#include "platform/win/handle_win.h"
+#include "util/code_page_win.h"
 
 namespace qln {
 
 namespace {
 
-UINT FileApiCodePage() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
-
-// Lower-cases path in place through the file-API code page. The text stays unchanged
-// when it cannot be converted back without the default character.
+// Lower-cases path (a kPathBufferSize buffer) in place through the file-API code page. The
+// text stays unchanged when it cannot be converted back whole or no longer fits.
 void LowerCaseInFileCodePage(char* path) {
     const UINT codePage = FileApiCodePage();
-    std::vector<wchar_t> wide(kPathBufferSize);
-    if (MultiByteToWideChar(codePage, 0, path, -1, wide.data(), kPathBufferSize) == 0) return;
-    CharLowerW(wide.data());
-
-    std::vector<char> narrow(kPathBufferSize);
-    BOOL usedDefault = FALSE;
-    int written = WideCharToMultiByte(codePage, 0, wide.data(), -1, narrow.data(), kPathBufferSize,
-                                      "?", &usedDefault);
-    if (written == 0 && GetLastError() == ERROR_INVALID_PARAMETER) {
-        // CP_ACP or CP_OEMCP may stand for UTF-8, which takes no default character (and
-        // cannot lose one), so convert again without it.
-        usedDefault = FALSE;
-        written = WideCharToMultiByte(codePage, 0, wide.data(), -1, narrow.data(), kPathBufferSize,
-                                      nullptr, nullptr);
+    std::u16string wide = ToUtf16(path, codePage);
+    if (wide.empty()) return;
+    CharLowerW(reinterpret_cast<wchar_t*>(&wide[0]));
+    bool lossy = false;
+    std::string lower = FromUtf16(wide.c_str(), codePage, &lossy);
+    if (lower.empty() || lossy || lower.size() >= static_cast<std::size_t>(kPathBufferSize)) {
+        return;
     }
-    if (written == 0 || usedDefault) return;
-    std::memcpy(path, narrow.data(), static_cast<size_t>(written));
+    std::memcpy(path, lower.c_str(), lower.size() + 1);
 }
 
 void ResolveEntryAgainstModule(char* out, const char* entry) { ResolvePath(out, entry, nullptr); }

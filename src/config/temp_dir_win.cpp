@@ -12,9 +12,9 @@
 #include "config/config_ids.h"
 #include "config/paths.h"
 #include "config/temp_dir.h"
-#include "config/win_handle.h"
 #include "diag/errors.h"
 #include "diag/log.h"
+#include "platform/win/handle_win.h"
 #include "util/exit_codes.h"
 
 namespace qln {

@@ -12,7 +12,7 @@
 #include "coord/single_instance.h"
 #include "diag/errors.h"
 #include "diag/log.h"
-#include "jvm/registry_key_win.h"
+#include "platform/win/registry_key_win.h"
 #include "util/exit_codes.h"
 
 namespace qln {

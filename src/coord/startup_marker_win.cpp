@@ -11,7 +11,7 @@
 #include "coord/startup_watch.h"
 #include "diag/errors.h"
 #include "diag/log.h"
-#include "jvm/registry_key_win.h"
+#include "platform/win/registry_key_win.h"
 
 namespace qln {
 

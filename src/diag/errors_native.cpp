@@ -12,6 +12,7 @@
 #include "diag/log_capture.h"
 #include "diag/placeholder.h"
 #include "util/exit_codes.h"
+#include "util/utf8.h"
 
 namespace qln {
 
@@ -38,22 +39,11 @@ void Report(const std::string& shown) {
     std::fflush(stderr);
 }
 
+// The host's wchar_t text holds UTF-16 code units (see FatalErrorW).
 std::string WideToUtf8(const wchar_t* text) {
-    std::string out;
-    for (; text != nullptr && *text != 0; ++text) {
-        unsigned long unit = static_cast<unsigned long>(*text);
-        if (unit < 0x80) {
-            out += static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            out += static_cast<char>(0xC0 | (unit >> 6));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | ((unit >> 12) & 0x0F));
-            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
-        }
-    }
-    return out;
+    std::u16string units;
+    for (; text != nullptr && *text != 0; ++text) units.push_back(static_cast<char16_t>(*text));
+    return Utf16ToUtf8(units.c_str());
 }
 
 }  // namespace

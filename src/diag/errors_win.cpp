@@ -14,6 +14,7 @@
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "diag/placeholder.h"
+#include "util/code_page_win.h"
 #include "util/exit_codes.h"
 
 namespace qln {
@@ -35,15 +36,6 @@ bool DisplayedLogPath(char* path) {
         path[kBufferSize - 1] = '\0';
     }
     return true;
-}
-
-std::u16string AnsiToWide(const char* text) {
-    int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (length <= 1) return std::u16string();
-    std::u16string wide(static_cast<std::size_t>(length), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<wchar_t*>(&wide[0]), length);
-    wide.resize(static_cast<std::size_t>(length - 1));
-    return wide;
 }
 
 // The Win32 handle behind the C runtime's stderr (it may have been reopened on a console).
@@ -69,7 +61,7 @@ bool TryWriteToConsole(HANDLE handle, const std::u16string& text) {
 // pipes get the bytes unchanged.
 void WriteNarrowToStandardError(const std::string& text) {
     fflush(stderr);
-    if (TryWriteToConsole(StandardErrorHandle(), AnsiToWide(text.c_str()))) return;
+    if (TryWriteToConsole(StandardErrorHandle(), ToUtf16(text.c_str()))) return;
     fputs(text.c_str(), stderr);
     fflush(stderr);
 }
@@ -79,12 +71,8 @@ void WriteNarrowToStandardError(const std::string& text) {
 void WriteWideToStandardError(const std::u16string& text) {
     fflush(stderr);
     if (TryWriteToConsole(StandardErrorHandle(), text)) return;
-    const wchar_t* wide = reinterpret_cast<const wchar_t*>(text.c_str());
-    int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) return;
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &utf8[0], length, nullptr, nullptr);
-    utf8.resize(static_cast<std::size_t>(length - 1));
+    std::string utf8 = FromUtf16(text.c_str(), CP_UTF8);
+    if (utf8.empty()) return;
     fputs(utf8.c_str(), stderr);
     fflush(stderr);
 }
@@ -109,7 +97,7 @@ void ShowError(const char* text) {
 void ShowErrorW(const wchar_t* text) {
     char logPath[kBufferSize];
     bool hasLog = DisplayedLogPath(logPath);
-    std::u16string wideLogPath = hasLog ? AnsiToWide(logPath) : std::u16string();
+    std::u16string wideLogPath = hasLog ? ToUtf16(logPath) : std::u16string();
     std::u16string shown =
         ComposeErrorTextW(reinterpret_cast<const char16_t*>(text), hasLog ? &wideLogPath : nullptr);
     if (ErrorDialogsEnabled()) {

@@ -9,11 +9,11 @@
 #include <cstdarg>
 #include <string>
 
+#include "util/utf8.h"
+
 namespace qln {
 
 using WideToNarrow = std::string (*)(const char16_t* text);
-
-std::string Utf16ToUtf8(const char16_t* text);
 
 std::string FormatWindowsPrintf(const char* format, va_list args,
                                 WideToNarrow convert = Utf16ToUtf8);

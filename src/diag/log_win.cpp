@@ -14,6 +14,7 @@
 #include "diag/log.h"
 #include "diag/log_format.h"
 #include "diag/log_keep.h"
+#include "util/code_page_win.h"
 
 namespace qln {
 
@@ -163,15 +164,7 @@ void InitialiseLog(SharedStream& stream) {
 }
 
 // Wide arguments ("%S") in the ANSI code page, like the rest of the log.
-std::string AnsiFromWide(const char16_t* text) {
-    const wchar_t* wide = reinterpret_cast<const wchar_t*>(text);
-    int length = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) return std::string();
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, &narrow[0], length, nullptr, nullptr);
-    narrow.resize(static_cast<std::size_t>(length - 1));
-    return narrow;
-}
+std::string AnsiFromWide(const char16_t* text) { return FromUtf16(text, CP_ACP); }
 
 void WriteLine(const char* prefix, const char* format, va_list args) {
     // One line holds at most 8191 characters; a longer text is cut at the end.

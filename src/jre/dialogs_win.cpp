@@ -12,16 +12,17 @@
 
 #include "config/launcher_config.h"
 #include "config/paths.h"
-#include "config/win_handle.h"
 #include "diag/errors.h"
 #include "diag/errors_win.h"
 #include "diag/log.h"
 #include "jre/dialogs.h"
-#include "jre/progress_scale.h"
 #include "jre/question_text.h"
 #include "jvm/java_exe.h"
 #include "jvm/jvm_load.h"
+#include "platform/win/handle_win.h"
+#include "res/progress_scale.h"
 #include "res/resource.h"
+#include "util/code_page_win.h"
 #include "util/exit_codes.h"
 
 namespace qln {
@@ -55,12 +56,9 @@ std::string ConfigString(int id) {
 
 // UTF-16 text in the ANSI code page, cut to kConfigBufferSize - 1 bytes.
 std::string ToAnsi(const char16_t* text) {
-    std::vector<char> narrow(kConfigBufferSize);
-    int written =
-        WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text), -1, narrow.data(),
-                            static_cast<int>(narrow.size()), nullptr, nullptr);
-    if (written == 0) narrow.back() = 0;  // too long: keep what was converted
-    return narrow.data();
+    std::string narrow = FromUtf16(text, CP_ACP);
+    if (narrow.size() > kConfigBufferSize - 1) narrow.resize(kConfigBufferSize - 1);
+    return narrow;
 }
 
 // --- wide texts ----------------------------------------------------------------------

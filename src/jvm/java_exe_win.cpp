@@ -12,7 +12,7 @@
 #include "config/launcher_config.h"
 #include "config/paths.h"
 #include "config/temp_dir.h"
-#include "config/win_handle.h"
+#include "platform/win/handle_win.h"
 #include "diag/log.h"
 #include "jvm/java_exe.h"
 #include "jvm/version_banner.h"

@@ -9,7 +9,7 @@
 
 #include "jvm/java_exe.h"
 #include "jvm/jvm_cache.h"
-#include "jvm/registry_key_win.h"
+#include "platform/win/registry_key_win.h"
 
 namespace qln {
 

@@ -11,13 +11,13 @@
 #include "config/launcher_config.h"
 #include "config/paths.h"
 #include "diag/log.h"
-#include "jre/pack200.h"
+#include "jvm/pack200.h"
 #include "jvm/java_exe.h"
 #include "jvm/jvm_cache.h"
 #include "jvm/jvm_search.h"
-#include "jvm/registry_key_win.h"
+#include "platform/win/registry_key_win.h"
 #include "jvm/version_rules.h"
-#include "launch/expand.h"
+#include "config/expand.h"
 
 namespace qln {
 

@@ -7,21 +7,6 @@
 
 namespace qln {
 
-std::vector<std::string> SplitList(const char* list) {
-    std::vector<std::string> items;
-    std::string current;
-    for (const char* p = list; *p != '\0'; ++p) {
-        if (*p == ';') {
-            if (!current.empty()) items.push_back(current);
-            current.clear();
-        } else {
-            current += *p;
-        }
-    }
-    if (!current.empty()) items.push_back(current);
-    return items;
-}
-
 std::vector<SearchEntry> ParseSearchSequence(const char* sequence) {
     std::vector<SearchEntry> entries;
     for (const std::string& item : SplitList(sequence)) {

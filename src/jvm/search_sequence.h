@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "util/split.h"
+
 namespace qln {
 
 // How a runtime was found; the result of SearchJvm.
@@ -21,9 +23,6 @@ struct SearchEntry {
     char type;          // first character of the entry
     std::string value;  // the rest of the entry
 };
-
-// Splits a ";"-separated list; empty items are skipped.
-std::vector<std::string> SplitList(const char* list);
 
 // Entries of the search sequence in their order (empty entries skipped).
 std::vector<SearchEntry> ParseSearchSequence(const char* sequence);

@@ -12,17 +12,19 @@
 #include "config/launcher_config.h"
 #include "config/paths.h"
 #include "config/temp_dir.h"
-#include "config/win_handle.h"
 #include "coord/startup_marker.h"
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "jre/dialogs.h"
 #include "jre/download_win.h"
 #include "jre/included_jre_win.h"
-#include "jre/pack200.h"
 #include "jvm/jvm_load.h"
+#include "jvm/pack200.h"
 #include "jvm/run_state.h"
 #include "launch/jvm_start.h"
+#include "platform/win/handle_win.h"
+#include "res/progress_scale.h"
+#include "res/resource.h"
 #include "startup/command_line.h"
 #include "startup/launch_rules.h"
 #include "util/exit_codes.h"
@@ -30,9 +32,6 @@
 namespace qln {
 
 namespace {
-
-constexpr int kProgressBarControl = 1001;  // control id in dialog resource 103
-constexpr int kProgressRange = 400;
 
 // One run of the sequence: the options it was started with and the state it owns.
 struct Run {
@@ -42,9 +41,8 @@ struct Run {
 };
 
 void StartProgressBar(HWND window) {
-    SendDlgItemMessageA(window, kProgressBarControl, PBM_SETPOS, 1, 0);
-    SendDlgItemMessageA(window, kProgressBarControl, PBM_SETRANGE, 0,
-                        MAKELPARAM(0, kProgressRange));
+    SendDlgItemMessageA(window, IDC_PROGRESS_BAR, PBM_SETPOS, 1, 0);
+    SendDlgItemMessageA(window, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, kProgressRange));
 }
 
 // The current directory into a kPathBufferSize buffer; "" when it does not fit.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "diag/log_capture.h"
-#include "launch/expand.h"
+#include "config/expand.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "launch/expand.h"
+#include "config/expand.h"
 
 #include <gtest/gtest.h>
 

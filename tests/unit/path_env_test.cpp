@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "jre/pack200_paths.h"
+#include "jvm/pack200_paths.h"
 
 namespace qln {
 namespace {

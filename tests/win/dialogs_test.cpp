@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "jre/dialogs.h"
-#include "jre/progress_scale.h"
+#include "res/progress_scale.h"
 #include "res/resource.h"
 
 namespace qln {

@@ -1,6 +1,6 @@
 // ExpandVariables with the values of the running process: its directory, the runtime
 // home, the temporary directory and the live environment.
-#include "launch/expand.h"
+#include "config/expand.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

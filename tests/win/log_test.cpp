@@ -459,8 +459,13 @@ TEST_F(ProcessLog, FormatsWindowsConversionsAndPrefixesErrors) {
     Path();
     LogMessage("%I64d|%S|%d", static_cast<long long>(-9000000000LL), L"wide", 7);
     EXPECT_EQ(LastLine(), "-9000000000|wide|7");
+    // C99 and C runtime conversions the compiler's Windows format check does not know.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+#pragma GCC diagnostic ignored "-Wformat-extra-args"
     LogMessage("%hd|%lu|%Iu|%zu|%hhd|%ws|%hs|%C", 3, 4UL, static_cast<size_t>(5),
                static_cast<size_t>(6), 7, L"w", "h", L'c');
+#pragma GCC diagnostic pop
     EXPECT_EQ(LastLine(), "3|4|5|6|7|w|h|c");
     // A character without ANSI form must not cut off the rest of the argument.
     const wchar_t* mixed = L"Gr\u00fc\u00dfe \u65e5\u672c tail";

@@ -1,6 +1,6 @@
 // Pack200 unpacking with the stand-in unpack200.exe (our own packed form: a fixed header
 // before the archive's bytes).
-#include "jre/pack200.h"
+#include "jvm/pack200.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

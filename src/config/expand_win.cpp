@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "config/expand.h"
 #include "config/paths.h"
 #include "config/temp_dir.h"
-#include "launch/expand.h"
 
 namespace qln {
 

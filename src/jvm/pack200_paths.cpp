@@ -1,4 +1,4 @@
-#include "jre/pack200_paths.h"
+#include "jvm/pack200_paths.h"
 
 namespace qln {
 
