@@ -5,8 +5,8 @@
 # launch and jre are siblings and do not include each other. coord (single instance,
 # start-up markers and watcher) sits below them: the dialogs clear the start-up markers
 # when the user cancels. platform holds the Win32 wrappers, util the text helpers and the
-# exit-code table, res the resource ids and the progress scale shared with the resource
-# script. Prints every offending include and exits 1 when there is one.
+# exit-code table, res the resource ids (shared with the resource script) and the
+# progress bar's scale. Prints every offending include and exits 1 when there is one.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../src" || exit 1
 

@@ -12,11 +12,11 @@
 #include "config/launcher_config.h"
 #include "config/paths.h"
 #include "config/temp_dir.h"
-#include "platform/win/handle_win.h"
 #include "diag/log.h"
 #include "jvm/java_exe.h"
 #include "jvm/version_banner.h"
 #include "jvm/version_rules.h"
+#include "platform/win/handle_win.h"
 
 namespace qln {
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "config/expand.h"
 #include "config/launcher_config.h"
 #include "config/paths.h"
 #include "diag/log.h"
-#include "jvm/pack200.h"
 #include "jvm/java_exe.h"
 #include "jvm/jvm_cache.h"
 #include "jvm/jvm_search.h"
-#include "platform/win/registry_key_win.h"
+#include "jvm/pack200.h"
 #include "jvm/version_rules.h"
-#include "config/expand.h"
+#include "platform/win/registry_key_win.h"
 
 namespace qln {
 

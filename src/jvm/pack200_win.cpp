@@ -8,11 +8,11 @@
 
 #include "config/config_ids.h"
 #include "config/paths.h"
-#include "platform/win/handle_win.h"
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "jvm/pack200.h"
 #include "jvm/pack200_paths.h"
+#include "platform/win/handle_win.h"
 #include "util/exit_codes.h"
 
 namespace qln {

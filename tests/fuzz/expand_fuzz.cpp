@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "diag/log_capture.h"
 #include "config/expand.h"
+#include "diag/log_capture.h"
 
 namespace {
 
