@@ -22,6 +22,7 @@ from ui import (
     STATUS_LINE,
     Background,
     DriverError,
+    screenshot,
 )
 
 TRYING_LINE = "No JRE found. Trying to download."
@@ -250,7 +251,7 @@ def finish(ui, run):
 
 
 def test_download_chosen_in_the_question_shows_progress(
-    wine, win_temp, make_installer, tmp_path, server, ui
+    wine, win_temp, make_installer, tmp_path, server, ui, screenshot_dir
 ):
     exe = make_installer(tmp_path / "installer", INTERACTIVE_TOML % {"url": server.url + "slow.tar.gz"})
     run = Background(wine, exe, [], env=KEEP_LOG)
@@ -263,6 +264,7 @@ def test_download_chosen_in_the_question_shows_progress(
         status = dialog.control(STATUS_LINE)
         seen.append((dialog.text(MAIN_TEXT), status.visible, status.text))
         if PROGRESS_LINE.match(status.text):
+            screenshot(wine, dialog, screenshot_dir / "progress_dialog_download.png")
             break
     result = finish(ui, run)
 
