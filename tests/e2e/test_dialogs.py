@@ -2,6 +2,8 @@
 tools/ui_driver.c: their texts, buttons and layout, Locate with a file dialog, Cancel.
 Screenshots of both dialogs are saved under <build root>/screenshots."""
 
+import time
+
 import pytest
 
 from harness import winpath
@@ -71,6 +73,14 @@ def clean_registry(wine):
     wine.reg_delete(MARKER_KEY, "InstallStarted")
 
 
+def markers(wine, pid):
+    """(global, per-process) start-up markers as reg shows them; None when absent."""
+    return (
+        wine.reg_query(MARKER_KEY, "InstallStarted"),
+        wine.reg_query(MARKER_KEY, "InstallStarted_%d" % pid),
+    )
+
+
 def find_question(ui, timeout=40):
     return ui.find(cls=DIALOG_CLASS, exe="setup.exe", control=LOCATE_BUTTON, timeout=timeout)
 
@@ -89,6 +99,7 @@ def test_progress_and_question_dialogs_render_their_texts(
 
     progress = ui.find(cls=PROGRESS_CLASS, exe="setup.exe", timeout=40)
     question = find_question(ui)
+    markers_while_asking = markers(wine, question.pid)
     screenshot(wine, question, screenshot_dir / "question_dialog.png")
     # Both are centred on the same spot: the question goes aside for the progress dialog.
     ui.move(0, 0, cls=DIALOG_CLASS, exe="setup.exe", control=LOCATE_BUTTON)
@@ -112,6 +123,9 @@ def test_progress_and_question_dialogs_render_their_texts(
 
     assert result.returncode == 1
     assert "Canceled installer" in read_log(win_temp)
+    # Set before the runtime search (a dialog exists: both), cleared by the Cancel.
+    assert markers_while_asking == ("0x1", "0x1")
+    assert markers(wine, question.pid) == (None, None)
 
 
 @pytest.mark.parametrize(
@@ -255,13 +269,20 @@ def test_progress_cancel_ends_the_run_with_1(
     run = Background(wine, exe, args, env=env)
 
     progress = ui.find(cls=PROGRESS_CLASS, exe="setup.exe", timeout=40)
-    ui.find(cls=PROGRESS_CLASS, exe="setup.exe", timeout=5)  # still up: the search waits
+    # The bar reaches the end of the first band once the check is done; the search then
+    # waits for java.exe.
+    deadline = time.monotonic() + 20
+    while progress.control(PROGRESS_BAR).position != bar[0] and time.monotonic() < deadline:
+        progress = ui.find(cls=PROGRESS_CLASS, exe="setup.exe", timeout=5)
+    markers_while_searching = markers(wine, progress.pid)
     ui.click(CANCEL_BUTTON, cls=PROGRESS_CLASS, exe="setup.exe")
     result = run.result()
 
     bar_control = progress.control(PROGRESS_BAR)
     assert (bar_control.position, bar_control.range) == bar
     assert result.returncode == 1
+    assert markers_while_searching == ("0x1", "0x1")
+    assert markers(wine, progress.pid) == (None, None)
     lines = read_log(win_temp)
     assert "Canceled installer" in lines
     assert not any(line.startswith("Loading of JVM-DLL") for line in lines)
