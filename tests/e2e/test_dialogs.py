@@ -81,6 +81,11 @@ def markers(wine, pid):
     )
 
 
+def bar_state(window):
+    control = window.control(PROGRESS_BAR)
+    return control.position, control.range
+
+
 def find_question(ui, timeout=40):
     return ui.find(cls=DIALOG_CLASS, exe="setup.exe", control=LOCATE_BUTTON, timeout=timeout)
 
@@ -272,14 +277,13 @@ def test_progress_cancel_ends_the_run_with_1(
     # The bar reaches the end of the first band once the check is done; the search then
     # waits for java.exe.
     deadline = time.monotonic() + 20
-    while progress.control(PROGRESS_BAR).position != bar[0] and time.monotonic() < deadline:
+    while bar_state(progress) != bar and time.monotonic() < deadline:
         progress = ui.find(cls=PROGRESS_CLASS, exe="setup.exe", timeout=5)
     markers_while_searching = markers(wine, progress.pid)
     ui.click(CANCEL_BUTTON, cls=PROGRESS_CLASS, exe="setup.exe")
     result = run.result()
 
-    bar_control = progress.control(PROGRESS_BAR)
-    assert (bar_control.position, bar_control.range) == bar
+    assert bar_state(progress) == bar
     assert result.returncode == 1
     assert markers_while_searching == ("0x1", "0x1")
     assert markers(wine, progress.pid) == (None, None)

@@ -139,6 +139,23 @@ static void print_rect(HWND window) {
            (long)rect.bottom);
 }
 
+/* Position and range of a progress bar that another thread may be moving: read until two
+ * readings of the range agree around the position. */
+static void print_progress(HWND bar) {
+    int low = 0, high = 0, position = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        low = (int)SendMessageW(bar, PBM_GETRANGE, TRUE, 0);
+        high = (int)SendMessageW(bar, PBM_GETRANGE, FALSE, 0);
+        position = (int)SendMessageW(bar, PBM_GETPOS, 0, 0);
+        if (low == (int)SendMessageW(bar, PBM_GETRANGE, TRUE, 0) &&
+            high == (int)SendMessageW(bar, PBM_GETRANGE, FALSE, 0) &&
+            position == (int)SendMessageW(bar, PBM_GETPOS, 0, 0)) {
+            break;
+        }
+    }
+    printf(" position %d range %d %d", position, low, high);
+}
+
 static BOOL CALLBACK print_control(HWND child, LPARAM unused) {
     static wchar_t text[8192];
     wchar_t class_name[256] = L"";
@@ -151,11 +168,7 @@ static BOOL CALLBACK print_control(HWND child, LPARAM unused) {
     print_utf8(class_name);
     printf(" visible %d", IsWindowVisible(child) ? 1 : 0);
     print_rect(child);
-    if (_wcsicmp(class_name, L"msctls_progress32") == 0) {
-        printf(" position %d range %d %d", (int)SendMessageW(child, PBM_GETPOS, 0, 0),
-               (int)SendMessageW(child, PBM_GETRANGE, TRUE, 0),
-               (int)SendMessageW(child, PBM_GETRANGE, FALSE, 0));
-    }
+    if (_wcsicmp(class_name, L"msctls_progress32") == 0) print_progress(child);
     printf(" text ");
     print_utf8(text);
     printf("\n");
