@@ -41,6 +41,9 @@ ExtractResult ExtractIncludedFiles(bool createDirectory, TempDirectory& dir,
 // whole list, each checked; false (logged) when the list cannot be used.
 bool ReadIncludedFileNames(std::vector<std::string>& names);
 void EmptyDirectory(const char* path, bool recurse);
+// Empties path at every depth (an extracted runtime is several levels deep); junctions and
+// links inside are removed, never entered. Used by the fatal exit.
+void EmptyDirectoryTree(const char* path);
 void FindTempPath(char* buffer);      // 8192 bytes
 void MakeTempFileName(char* buffer);  // 8192 bytes
 bool IsWritableDir(const char* directory);

@@ -2,6 +2,7 @@
 // clean-up.
 #include <windows.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,14 +169,19 @@ void RemoveTempDirAtFatalExit(void* context) {
     const TempDirectory& dir = *static_cast<const TempDirectory*>(context);
     if (!dir.Exists()) return;
     // Runs for a directory with createdHere false as well (a language restart's).
-    EmptyDirectory(dir.path, true);
+    EmptyDirectoryTree(dir.path);  // an extracted runtime lies several levels deep
     // Windows refuses to remove a process's current directory, and a language restart runs
     // inside the directory it took over: step out to the parent first.
     LeaveDirectory(dir.path);
     RemoveDirectoryA(dir.path);
 }
 
-void EmptyDirectory(const char* path, bool recurse) {
+namespace {
+
+// Deletes the files of path and removes its sub-directories, emptying them first down to
+// `levels` levels below path. A reparse point (junction or link) is removed itself and
+// never entered, so nothing outside the tree is touched.
+void EmptyLevels(const char* path, int levels) {
     if (path == nullptr || path[0] == 0 || path[0] == '.') return;
     LogMessage("emptying %s", path);
 
@@ -195,8 +201,9 @@ void EmptyDirectory(const char* path, bool recurse) {
             std::snprintf(entry.data(), kPathBufferSize, "%s%s%s", path, separator, data.cFileName);
         if (entryLength < 0 || entryLength >= kPathBufferSize) continue;  // never a cut name
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            LogMessage("attempting to remove %s (%d)", entry.data(), recurse ? 1 : 0);
-            if (recurse) EmptyDirectory(entry.data(), false);
+            bool descend = levels > 0 && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+            LogMessage("attempting to remove %s (%d)", entry.data(), levels > 0 ? 1 : 0);
+            if (descend) EmptyLevels(entry.data(), levels - 1);
             RemoveDirectoryA(entry.data());
         } else {
             LogMessage("attempting to delete %s", entry.data());
@@ -204,6 +211,12 @@ void EmptyDirectory(const char* path, bool recurse) {
         }
     } while (FindNextFileA(find.Get(), &data));
 }
+
+}  // namespace
+
+void EmptyDirectory(const char* path, bool recurse) { EmptyLevels(path, recurse ? 1 : 0); }
+
+void EmptyDirectoryTree(const char* path) { EmptyLevels(path, INT_MAX); }
 
 void MakeTempCommunicationName(char* buffer, int number) {
     std::vector<char> tempPath(kPathBufferSize);

@@ -124,6 +124,25 @@ TEST_F(EmptyDirectoryTest, DescendsOneLevelOnly) {
     EXPECT_TRUE(IsDirectory(tree + "\\deep"));
 }
 
+// The fatal exit's form: an extracted runtime lies several levels deep.
+TEST_F(EmptyDirectoryTest, TreeFormEmptiesEveryLevel) {
+    const std::string tree = Path("whole");
+    ASSERT_TRUE(CreateDirectoryA(tree.c_str(), nullptr));
+    std::string directory = tree;
+    for (const char* level : {"\\jre", "\\lib", "\\server", "\\deeper"}) {
+        directory += level;
+        ASSERT_TRUE(CreateDirectoryA(directory.c_str(), nullptr));
+        WriteFileText(directory + "\\file.txt", "x");
+    }
+    WriteFileText(tree + "\\top.txt", "y");
+
+    EmptyDirectoryTree(tree.c_str());
+
+    EXPECT_TRUE(IsDirectory(tree));
+    EXPECT_FALSE(IsDirectory(tree + "\\jre"));
+    EXPECT_FALSE(IsFile(tree + "\\top.txt"));
+}
+
 TEST_F(EmptyDirectoryTest, WithoutRecursionKeepsNonEmptySubdirectories) {
     const std::string tree = Path("flat\\");  // a trailing backslash is accepted
     ASSERT_TRUE(CreateDirectoryA(tree.c_str(), nullptr));
