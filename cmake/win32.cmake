@@ -45,3 +45,8 @@ endforeach()
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/standin/CMakeLists.txt)
   add_subdirectory(tests/standin)
 endif()
+
+# Benchmark driver: the launcher's archive extraction on one file (bench/jre_extract_bench.sh).
+add_executable(qln_untar_bench ${CMAKE_SOURCE_DIR}/bench/untar_bench_main.cpp)
+target_link_libraries(qln_untar_bench PRIVATE launcher_core psapi)
+set_target_properties(qln_untar_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
