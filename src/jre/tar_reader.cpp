@@ -137,6 +137,21 @@ bool SkipSparseExtensions(TarStream& stream, const char* header) {
     return true;
 }
 
+// Reads what follows the end of the archive (the writer's padding) up to the end of the
+// stream, so that zlib compares the gzip trailer's CRC-32 and length with the data: damage
+// that inflate itself does not notice would otherwise pass unseen.
+bool DrainToEnd(TarStream& stream) {
+    char buffer[kTarCopyChunkSize];
+    for (;;) {
+        int got = stream.Read(buffer, sizeof buffer);
+        if (got < 0) {
+            LogError("gzread failed");
+            return false;
+        }
+        if (got == 0) return true;
+    }
+}
+
 enum class EntryOutcome { kNext, kFailed, kNotCreated };
 
 class HeaderLoop {
@@ -202,7 +217,7 @@ UntarResult HeaderLoop::Run() {
         if (outcome == EntryOutcome::kFailed) return result_;
         if (!SkipForward(stream_, PaddingOf(size), "gzseek 3 failed")) return result_;
     }
-    result_.status = UntarStatus::kSucceeded;
+    if (DrainToEnd(stream_)) result_.status = UntarStatus::kSucceeded;
     return result_;
 }
 

@@ -304,6 +304,18 @@ TEST(UntarStream, ReportsAReadErrorInAHeader) {
     EXPECT_EQ(target.files.count("b"), 0u);
 }
 
+// What follows the closing blocks is read to the end, so that a damaged gzip trailer is
+// reported by the stream.
+TEST(UntarStream, AReadErrorAfterTheEndFails) {
+    std::string bytes = Archive().File("a", "1").End().Bytes() + std::string(8192, '\0');
+    MemoryTarStream stream(bytes.data(), bytes.size());
+    stream.FailReadsFrom(bytes.size() - 100);
+    MemoryTarget target;
+    ClearCapturedLog();
+    EXPECT_EQ(UntarStream(stream, target, nullptr).status, UntarStatus::kCorrupted);
+    EXPECT_TRUE(CapturedLogContains("gzread failed"));
+}
+
 TEST(UntarStream, SkipsEveryOtherEntryTypeWithItsData) {
     std::string junk = Data(700, 'j');  // data blocks that look like nothing
     HeaderFields symlink = Named("link-to-a");

@@ -152,6 +152,13 @@ TEST_F(UntarGzTest, ReportsAMissingOrDamagedArchive) {
     gz = ReadWhole(root_ + "\\whole.gz");
     ASSERT_TRUE(WriteWhole(root_ + "\\cut.tar.gz", gz.substr(0, gz.size() / 2)));
     EXPECT_FALSE(UntarGz("cut.tar.gz", "jre", nullptr, 0));
+
+    // A damaged CRC-32 in the gzip trailer, behind the archive's closing blocks.
+    std::string badCrc = gz;
+    badCrc[badCrc.size() - 8] ^= 0x01;
+    ASSERT_TRUE(WriteWhole(root_ + "\\crc.tar.gz", badCrc));
+    EXPECT_FALSE(UntarGz("crc.tar.gz", "jre", nullptr, 0));
+    EXPECT_TRUE(log.Contains("gzread failed"));
 }
 
 // Entries that would land outside "jre" end the extraction as a damaged archive; nothing
@@ -191,6 +198,13 @@ TEST_F(UntarGzTest, NamesOutsideTheTargetWriteNothing) {
     DeleteFileA(atDriveRoot.c_str());
 }
 
+// Positions reach the bar as posted messages.
+int BarPosition(HWND bar) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    return static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0));
+}
+
 // The bar of a progress dialog moves through 100..200 by the share of the archive read.
 TEST_F(UntarGzTest, MovesTheProgressBarThroughTheExtractionBand) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
@@ -207,17 +221,17 @@ TEST_F(UntarGzTest, MovesTheProgressBarThroughTheExtractionBand) {
         Archive().File("big", std::string(300000, 'b')).File("last", "x").End().Bytes();
     SendMessageA(bar, PBM_SETPOS, 1, 0);
     ASSERT_TRUE(Untar(tar, dialog, static_cast<std::int64_t>(tar.size())));
-    int position = static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0));
+    int position = BarPosition(bar);
     EXPECT_GE(position, 199);  // the last refresh: "last", past all but the closing blocks
     EXPECT_LE(position, 200);
 
     SendMessageA(bar, PBM_SETPOS, 1, 0);
     ASSERT_TRUE(Untar(tar, dialog, 0));  // without an expected size the bar rests at 100
-    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 100);
+    EXPECT_EQ(BarPosition(bar), 100);
 
     SendMessageA(bar, PBM_SETPOS, 1, 0);
     ASSERT_TRUE(Untar(tar, dialog, 100));  // an expected size too small stops at 200
-    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 200);
+    EXPECT_EQ(BarPosition(bar), 200);
     DestroyWindow(dialog);
 }
 
