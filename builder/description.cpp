@@ -734,8 +734,8 @@ void Loader::CheckNamesAndLimits() {
 }
 
 // Reads the included runtime archive once: its uncompressed size (the progress scale of
-// included_jre_size, filled in when absent) and the tar features the launcher's own
-// reader does not follow, which would leave files out of the runtime.
+// included_jre_size, filled in when absent) and files listed before their directory,
+// which the launcher cannot create.
 void Loader::FillJreSize() {
     const FileInput* jre = nullptr;
     for (const FileInput& file : description_.files) {
@@ -756,6 +756,7 @@ void Loader::FillJreSize() {
     uint64_t total = 0;
     bool ended = false, fileSeen = false, broken = false;
     std::set<std::string> directories;
+    std::string longPath;  // from a GNU long name or a pax record, for the next entry
     std::vector<std::string> problems;
     const auto note = [&](const std::string& text) {
         if (problems.size() < 5) problems.push_back(text);
@@ -770,21 +771,26 @@ void Loader::FillJreSize() {
             ended = true;
             continue;
         }
-        const std::string name(reinterpret_cast<const char*>(&block[0]),
-                               strnlen(reinterpret_cast<const char*>(&block[0]), 100));
         const char type = char(block[156]);
         uint64_t size = 0;
         for (int i = 124; i < 136 && block[i] >= '0' && block[i] <= '7'; ++i)
             size = size * 8 + (block[i] - '0');
-        if (block[345] != 0)
-            note("entry \"" + name +
-                 "\" uses the ustar prefix field, which the launcher ignores (path longer than 100 "
-                 "bytes)");
-        if (type == 'L' || type == 'K' || type == 'x' || type == 'g') {
-            note(
-                "holds long-name or extended headers, which the launcher skips: create it with tar "
-                "--format=ustar and paths of at most 100 bytes");
+        // The entry's full path, as the launcher forms it: a pax "path" record or a GNU
+        // long name read just before, else the ustar prefix joined to the 100-byte name.
+        std::string name;
+        if (!longPath.empty()) {
+            name = longPath;
+        } else {
+            name.assign(reinterpret_cast<const char*>(&block[0]),
+                        strnlen(reinterpret_cast<const char*>(&block[0]), 100));
+            if (std::memcmp(&block[257], "ustar\0", 6) == 0 && block[345] != 0) {
+                name = std::string(reinterpret_cast<const char*>(&block[345]),
+                                   strnlen(reinterpret_cast<const char*>(&block[345]), 155)) +
+                       "/" + name;
+            }
         }
+        const bool metadata = type == 'L' || type == 'K' || type == 'x' || type == 'g';
+        if (!metadata) longPath.clear();
         std::string path = name;
         while (!path.empty() && path.back() == '/') path.pop_back();
         if (type == '5') directories.insert(path);
@@ -796,6 +802,45 @@ void Loader::FillJreSize() {
                      "\" comes before its directory; the launcher creates directories only from "
                      "directory entries listed first");
             }
+        }
+        if (type == 'L' || type == 'x') {
+            // Read the long name or the pax records; they name the next entry.
+            std::string data;
+            uint64_t want = std::min<uint64_t>(size, 1 << 16);
+            data.resize(std::size_t(want));
+            const int got = want ? gzread(archive, data.data(), unsigned(want)) : 0;
+            if (got < 0 || uint64_t(got) != want) {
+                broken = true;
+                break;
+            }
+            total += unsigned(got);
+            const uint64_t padded = (size + 511) / 512 * 512;
+            size = padded - want;  // what remains to skip below
+            if (type == 'L') {
+                longPath.assign(data.c_str());
+            } else {
+                for (std::size_t at = 0; at < data.size();) {
+                    const std::size_t blank = data.find(' ', at);
+                    if (blank == std::string::npos) break;
+                    const uint64_t length = std::strtoull(data.c_str() + at, nullptr, 10);
+                    if (length == 0 || at + length > data.size()) break;
+                    const std::string record = data.substr(blank + 1, at + length - blank - 2);
+                    if (record.rfind("path=", 0) == 0) longPath = record.substr(5);
+                    at += std::size_t(length);
+                }
+            }
+            uint64_t left = size;
+            while (left > 0) {
+                const int skipped =
+                    gzread(archive, skip.data(), unsigned(std::min<uint64_t>(left, skip.size())));
+                if (skipped <= 0) {
+                    broken = true;
+                    break;
+                }
+                total += unsigned(skipped);
+                left -= unsigned(skipped);
+            }
+            continue;
         }
         uint64_t left = (size + 511) / 512 * 512;
         while (left > 0) {

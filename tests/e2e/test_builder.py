@@ -253,3 +253,49 @@ def test_settings_reference_in_the_docs_is_current(builder_exe):
     assert table == run(builder_exe, "settings").stdout, (
         "docs/settings.md is out of date: replace its table with the output of qlnbuild settings"
     )
+
+
+def _tar_gz(path, members, fmt):
+    """Writes a gzip-compressed tar of (name, data or None for a directory) in `fmt`."""
+    import io
+    import tarfile
+
+    with tarfile.open(path, "w:gz", format=fmt) as archive:
+        for name, data in members:
+            info = tarfile.TarInfo(name)
+            if data is None:
+                info.type = tarfile.DIRTYPE
+                archive.addfile(info)
+            else:
+                info.size = len(data)
+                archive.addfile(info, io.BytesIO(data))
+
+
+LONG_DIR = "legal/" + "d" * 60 + "/" + "e" * 50
+
+
+@pytest.mark.parametrize("fmt", ["ustar", "gnu", "pax"])
+def test_runtime_archive_with_long_paths_gets_no_warning(builder_exe, stub_exe, tmp_path, fmt):
+    """The launcher follows the ustar prefix, GNU long names and pax paths, so the builder
+    must not warn about them, and it judges directory order by the full path."""
+    import tarfile
+
+    fmt_code = {"ustar": tarfile.USTAR_FORMAT, "gnu": tarfile.GNU_FORMAT, "pax": tarfile.PAX_FORMAT}[fmt]
+    ordered = tmp_path / "ordered"
+    ordered.mkdir()
+    _tar_gz(ordered / "jre.tar.gz",
+            [("legal", None), (LONG_DIR, None), (LONG_DIR + "/notice.md", b"n"), ("bin", None),
+             ("bin/java.exe", b"x")], fmt_code)
+    result, output = build(builder_exe, stub_exe, ordered,
+                           GOOD + '[[files]]\nsource = "jre.tar.gz"\n')
+    assert result.returncode == 0, result.stderr
+    assert "warning: jre.tar.gz" not in result.stderr
+
+    # The same long file listed before its directory is named by its full path.
+    unordered = tmp_path / "unordered"
+    unordered.mkdir()
+    _tar_gz(unordered / "jre.tar.gz", [(LONG_DIR + "/notice.md", b"n")], fmt_code)
+    result, _ = build(builder_exe, stub_exe, unordered,
+                      GOOD + '[[files]]\nsource = "jre.tar.gz"\n')
+    assert result.returncode == 0, result.stderr
+    assert f'entry "{LONG_DIR}/notice.md" comes before its directory' in result.stderr
