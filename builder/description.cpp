@@ -719,14 +719,6 @@ void Loader::CheckNamesAndLimits() {
                                        "the launcher cannot create both");
         }
     }
-    if (list.size() > kLauncherNameListCapacity) {
-        errors_.push_back(file_ + ": the included-file names take " + std::to_string(list.size()) +
-                          " bytes in the stored list (a ';' after each); the launcher reads at "
-                          "most " +
-                          std::to_string(kLauncherNameListCapacity) +
-                          ": use shorter names or fewer files (put a directory of files into "
-                          "one archive)");
-    }
     values_[kCfgIncludedFileCount] =
         Value{std::to_string(description_.files.size()), "from [[files]]", "included files"};
     values_[kCfgIncludedFileNames] = Value{"", "from [[files]]", "included file names"};

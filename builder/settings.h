@@ -54,8 +54,6 @@ constexpr ConfigId kCfgDownloadSha256 = 30001;
 // Longest narrow value (bytes, without terminator) and message (UTF-16 units) the launcher
 // reads in full: its configuration buffers hold 8192 bytes or characters.
 constexpr std::size_t kLauncherValueCapacity = 8191;
-// The included-file name list (id 2003) is read into one such buffer as well.
-constexpr std::size_t kLauncherNameListCapacity = 8191;
 
 const char* KindName(SettingKind kind);
 

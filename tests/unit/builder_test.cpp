@@ -376,23 +376,24 @@ source = "libs/notes.txt"
                  DescriptionError);
 }
 
-TEST(Builder, NameListTheLauncherCannotHoldIsRefused) {
+TEST(Builder, NameListLongerThanAConfigurationValueIsKept) {
     TempDirectory dir;
-    std::string toml;
-    // 100 names of 90 bytes: 9,100 bytes with the separators.
+    std::string toml, expected;
+    // 100 names of 90 bytes: 9,100 bytes with the separators, more than any configuration
+    // value holds. The launcher reads this list at its full length, so it is stored whole.
     for (int i = 0; i < 100; ++i) {
         char prefix[8];
         std::snprintf(prefix, sizeof prefix, "%03d", i);
-        toml += "[[files]]\nname = \"" + std::string(prefix) + std::string(87, 'n') +
-                "\"\ncontent = \"x\"\n";
+        const std::string name = std::string(prefix) + std::string(87, 'n');
+        toml += "[[files]]\nname = \"" + name + "\"\ncontent = \"x\"\n";
+        expected += name + ";";
     }
-    try {
-        LoadDescription(toml, dir.path() / "installer.toml");
-        ADD_FAILURE() << "accepted";
-    } catch (const DescriptionError& error) {
-        EXPECT_NE(std::string(error.what()).find("take 9100 bytes"), std::string::npos)
-            << error.what();
-    }
+    const Description description = LoadDescription(toml, dir.path() / "installer.toml");
+    std::string stored;
+    for (const auto& [id, value] : description.tables.entries)
+        if (id == kCfgIncludedFileNames) stored = value;
+    EXPECT_EQ(stored.size(), 9100u);
+    EXPECT_EQ(stored, expected);
 }
 
 TEST(Builder, StubMustEndWhereItsLastSectionEnds) {
