@@ -11,6 +11,7 @@
 #include "config/paths.h"
 #include "diag/errors.h"
 #include "diag/log.h"
+#include "jvm/dll_search.h"
 #include "jvm/java_exe.h"
 #include "jvm/jvm_load.h"
 #include "jvm/jvm_search.h"
@@ -63,7 +64,7 @@ void* TryJvmDll(const char* binDirectory, const char* subdirectory) {
     if (path.size() >= kPathBufferSize) return nullptr;
     bool exists = PathExists(path.c_str());
     LogMessage("Trying %s (exists %d)", path.c_str(), exists ? 1 : 0);
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = static_cast<HMODULE>(LoadRuntimeLibrary(path.c_str(), binDirectory));
     if (module == nullptr && exists) {
         LogMessage("Failed with error code %d", static_cast<int>(GetLastError()));
     }

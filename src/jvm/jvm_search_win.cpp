@@ -16,6 +16,7 @@
 #include "jvm/jvm_cache.h"
 #include "jvm/jvm_search.h"
 #include "jvm/pack200.h"
+#include "jvm/path_env.h"
 #include "jvm/version_rules.h"
 #include "platform/win/registry_key_win.h"
 
@@ -268,13 +269,39 @@ bool FindEnvJvm(char* javaExe, const char* variableName, const char* minimum, co
            CheckJavaExeWith(javaExe, minimum, maximum, false, true);
 }
 
-bool FindJavaOnPath(char* javaExe, const char* minimum, const char* maximum) {
-    DWORD length = SearchPathA(nullptr, "java.exe", nullptr, kSearchBufferSize, javaExe, nullptr);
-    if (length == 0 || length >= kSearchBufferSize) {
-        javaExe[0] = '\0';
-        return false;
+namespace {
+
+// The whole PATH value of the process, however long.
+std::string PathValue() {
+    DWORD needed = GetEnvironmentVariableA("PATH", nullptr, 0);
+    while (needed > 0) {
+        std::vector<char> value(needed);
+        DWORD length = GetEnvironmentVariableA("PATH", value.data(), needed);
+        if (length < needed) return std::string(value.data(), length);
+        needed = length;  // PATH grew in between
     }
-    return CheckJavaExeWith(javaExe, minimum, maximum, false, true);
+    return std::string();
+}
+
+bool IsFile(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+// Only the entries of PATH: the system's search would try the installer's folder and the
+// current directory first, where anyone can have put a java.exe.
+bool FindJavaOnPath(char* javaExe, const char* minimum, const char* maximum) {
+    javaExe[0] = '\0';
+    for (const std::string& candidate : PathSearchCandidates(PathValue(), "java.exe")) {
+        if (candidate.size() >= static_cast<std::size_t>(kSearchBufferSize) ||
+            !IsFile(candidate.c_str()))
+            continue;
+        std::memcpy(javaExe, candidate.c_str(), candidate.size() + 1);
+        return CheckJavaExeWith(javaExe, minimum, maximum, false, true);
+    }
+    return false;
 }
 
 bool FindInstallationJvm(RegistryHive hive, const char* minimum, const char* maximum,

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "config/paths.h"
+
 namespace qln {
 
 namespace {
@@ -48,5 +50,24 @@ std::string PathWithBinDirectory(const std::string& oldPath, const std::string& 
 }
 
 std::string CrtPathEntry(const std::string& value) { return "PATH=" + value; }
+
+std::vector<std::string> PathSearchCandidates(const std::string& pathValue,
+                                              const std::string& fileName) {
+    std::vector<std::string> candidates;
+    std::size_t start = 0;
+    while (start <= pathValue.size()) {
+        std::size_t end = pathValue.find(';', start);
+        if (end == std::string::npos) end = pathValue.size();
+        std::string entry;
+        for (std::size_t i = start; i < end; ++i) {
+            if (pathValue[i] != '"') entry.push_back(pathValue[i]);
+        }
+        start = end + 1;
+        if (entry.empty() || IsRelativePath(entry.c_str())) continue;
+        if (entry.back() != '\\' && entry.back() != '/') entry.push_back('\\');
+        candidates.push_back(entry + fileName);
+    }
+    return candidates;
+}
 
 }  // namespace qln

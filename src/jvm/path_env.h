@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qln {
 
@@ -36,5 +37,12 @@ std::string PathWithBinDirectory(const std::string& oldPath, const std::string& 
 
 // The C runtime's environment entry for a PATH value.
 std::string CrtPathEntry(const std::string& value);
+
+// Where a search of PATH for fileName looks, in order: "<entry>\\<fileName>" for each
+// absolute entry of the value (quotes removed). Empty and relative entries are skipped: they
+// name places relative to the current directory, which may be any folder. Unlike the
+// system's search, neither the program's folder nor the current directory comes first.
+std::vector<std::string> PathSearchCandidates(const std::string& pathValue,
+                                              const std::string& fileName);
 
 }  // namespace qln

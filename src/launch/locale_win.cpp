@@ -3,6 +3,7 @@
 // because older systems lack it.
 #include <windows.h>
 
+#include "jvm/dll_search.h"
 #include "launch/locale.h"
 #include "launch/locale_table.h"
 
@@ -13,7 +14,7 @@ namespace {
 uint16_t UserDefaultLanguageId() { return static_cast<uint16_t>(GetUserDefaultLCID() & 0xFFFF); }
 
 bool UserInterfaceLanguage(uint16_t* languageId) {
-    HMODULE kernel = LoadLibraryA("Kernel32.DLL");
+    HMODULE kernel = static_cast<HMODULE>(LoadSystemLibrary("Kernel32.DLL"));
     if (kernel == nullptr) return false;
     using UiLanguageFunction = LANGID(WINAPI*)();
     auto function = reinterpret_cast<UiLanguageFunction>(

@@ -33,13 +33,14 @@ NO_JAVA_ENVIRONMENT = {
 }
 
 
-def compile_tool(name, libraries, out_dir):
+def compile_tool(name, libraries, out_dir, output_name=None):
     """tools/<name>.c compiled with mingw into out_dir (rebuilt when the source is newer).
 
-    Returns the exe path, or None when no mingw compiler is available or the build fails.
+    output_name ending in ".dll" builds a DLL of that name. Returns the output path, or None
+    when no mingw compiler is available or the build fails.
     """
     source = TOOLS / (name + ".c")
-    exe = Path(out_dir) / (name + ".exe")
+    exe = Path(out_dir) / (output_name or name + ".exe")
     if exe.is_file() and exe.stat().st_mtime >= source.stat().st_mtime:
         return exe
     compiler = _mingw_compiler()
@@ -47,7 +48,10 @@ def compile_tool(name, libraries, out_dir):
         return None
     exe.parent.mkdir(parents=True, exist_ok=True)
     built = subprocess.run(
-        [compiler, "-O2", "-o", str(exe), str(source)] + list(libraries),
+        [compiler, "-O2"]
+        + (["-shared"] if exe.suffix == ".dll" else [])
+        + ["-o", str(exe), str(source)]
+        + list(libraries),
         stdin=subprocess.DEVNULL,
         capture_output=True,
     )

@@ -68,5 +68,18 @@ TEST(Pack200Paths, JsseIsRestoredLast) {
     EXPECT_EQ(sizeof kPackedArchives / sizeof kPackedArchives[0], 7u);
 }
 
+TEST(PathSearchCandidates, OnlyAbsoluteEntriesOfPathInTheirOrder) {
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(PathSearchCandidates("C:\\Windows\\system32;;\"C:\\Program Files\\j\\bin\";D:\\x\\",
+                                   "java.exe"),
+              (Names{"C:\\Windows\\system32\\java.exe", "C:\\Program Files\\j\\bin\\java.exe",
+                     "D:\\x\\java.exe"}));
+    // Relative entries name places below the current directory: never searched.
+    EXPECT_EQ(PathSearchCandidates(".;bin;\\rooted;C:drive-relative;\\\\server\\share", "java.exe"),
+              (Names{"\\\\server\\share\\java.exe"}));
+    EXPECT_EQ(PathSearchCandidates("", "java.exe"), Names{});
+    EXPECT_EQ(PathSearchCandidates(";;", "java.exe"), Names{});
+}
+
 }  // namespace
 }  // namespace qln
