@@ -19,6 +19,8 @@ namespace qln {
 namespace {
 
 constexpr DWORD kPathCapacity = 8192;
+constexpr const char* kAsciiPathMessage =
+    "Error opening media file. Please move this file to an ascii-only path like c:\\";
 
 // Wide to narrow in the file-API code page into `narrow` (capacity bytes). False when the
 // conversion fails or the text does not fit; `lossy` tells whether "?" had to be used.
@@ -38,42 +40,36 @@ bool AcceptNarrowPath(const wchar_t* wide, char* out) {
 
 using GetLongPathNameWFunction = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
 
-void NarrowModuleFileName(char* out) {
-    DWORD length = GetModuleFileNameA(nullptr, out, kPathCapacity);
-    out[length < kPathCapacity ? length : kPathCapacity - 1] = '\0';
+// The executable's wide path as the system reports it; the own file is opened through it.
+const wchar_t* ModulePathWide() {
+    static wchar_t path[kPathCapacity];
+    if (path[0] == L'\0') {
+        DWORD length = GetModuleFileNameW(nullptr, path, kPathCapacity);
+        path[length < kPathCapacity ? length : kPathCapacity - 1] = L'\0';
+    }
+    return path;
 }
 
-// The narrow module file name in its short form when one exists.
-void ShortNarrowModuleFileName(char* out) {
-    NarrowModuleFileName(out);
-    std::unique_ptr<char[]> shortName(new char[kPathCapacity]);
-    DWORD length = GetShortPathNameA(out, shortName.get(), kPathCapacity);
-    if (length > 0 && length < kPathCapacity) std::strcpy(out, shortName.get());
-}
-
-void ComputeModulePath(char* out) {
-    HMODULE kernel = GetModuleHandleA("Kernel32.DLL");
+// The narrow path: the long form, or the short (8.3) form where the long one has characters
+// outside the code page. False when neither can be written in it.
+bool ComputeModulePath(char* out) {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     auto getLongPathName =
         kernel ? reinterpret_cast<GetLongPathNameWFunction>(
                      reinterpret_cast<void*>(GetProcAddress(kernel, "GetLongPathNameW")))
                : nullptr;
-    if (!getLongPathName) {
-        NarrowModuleFileName(out);
-        return;
-    }
-    std::unique_ptr<wchar_t[]> moduleName(new wchar_t[kPathCapacity]);
     std::unique_ptr<wchar_t[]> longName(new wchar_t[kPathCapacity]);
-    DWORD length = GetModuleFileNameW(nullptr, moduleName.get(), kPathCapacity);
-    moduleName[length < kPathCapacity ? length : kPathCapacity - 1] = L'\0';
-    length = getLongPathName(moduleName.get(), longName.get(), kPathCapacity);
-    if (length == 0 || length >= kPathCapacity) std::wcscpy(longName.get(), moduleName.get());
+    DWORD length =
+        getLongPathName ? getLongPathName(ModulePathWide(), longName.get(), kPathCapacity) : 0;
+    if (length == 0 || length >= kPathCapacity) std::wcscpy(longName.get(), ModulePathWide());
 
-    if (AcceptNarrowPath(longName.get(), out)) return;
-    // Characters outside the code page: the 8.3 form, when the volume has one, is plain.
+    if (AcceptNarrowPath(longName.get(), out)) return true;
+    LogMessage("module path has characters outside the code page; trying its short form");
     std::unique_ptr<wchar_t[]> shortName(new wchar_t[kPathCapacity]);
     length = GetShortPathNameW(longName.get(), shortName.get(), kPathCapacity);
-    if (length > 0 && length < kPathCapacity && AcceptNarrowPath(shortName.get(), out)) return;
-    ShortNarrowModuleFileName(out);
+    if (length > 0 && length < kPathCapacity && AcceptNarrowPath(shortName.get(), out)) return true;
+    out[0] = '\0';
+    return false;
 }
 
 // Reads the module file through the portable block reader and keeps what the failure log
@@ -164,9 +160,14 @@ const char* ModulePath() {
     static char path[kPathCapacity];
     static bool computed = false;
     if (!computed) {
-        ComputeModulePath(path);
-        CollapseBackslashes(path);
         computed = true;
+        if (!ComputeModulePath(path)) {
+            // Any narrow form would name another file or none; the block could still be
+            // read through the wide path, but every later use of the path would go wrong.
+            LogError("the executable's path cannot be written in the code page");
+            FatalError(kAsciiPathMessage);
+        }
+        CollapseBackslashes(path);
     }
     return path;
 }
@@ -191,12 +192,13 @@ void CollapseBackslashes(char* path) {
 // ---- File access ----
 
 ModuleFile OpenOwnModule() {
-    HANDLE file = CreateFileA(ModulePath(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    // The narrow path is checked first: it must be usable before the file is trusted.
+    const char* narrowPath = ModulePath();
+    HANDLE file = CreateFileW(ModulePathWide(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        LogError("Could not open %s", ModulePath());
-        FatalError(
-            "Error opening media file. Please move this file to an ascii-only path like c:\\");
+        LogError("Could not open %s", narrowPath);
+        FatalError(kAsciiPathMessage);
     }
     return ModuleFile(file);
 }

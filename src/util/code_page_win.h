@@ -16,7 +16,8 @@ UINT FileApiCodePage();
 std::u16string ToUtf16(const char* text, UINT codePage = CP_ACP);
 
 // UTF-16 `text` (terminated) in `codePage`; "" when it cannot be converted. Characters the
-// code page lacks become "?"; `lossy` (optional) tells whether that happened. A code page
+// code page lacks become "?", never a look-alike by best fit; `lossy` (optional) tells
+// whether that happened. A code page
 // that stands for UTF-8 loses nothing.
 std::string FromUtf16(const char16_t* text, UINT codePage = CP_ACP, bool* lossy = nullptr);
 inline std::string FromUtf16(const wchar_t* text, UINT codePage = CP_ACP, bool* lossy = nullptr) {
