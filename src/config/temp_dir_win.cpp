@@ -12,6 +12,7 @@
 
 #include "config/config_ids.h"
 #include "config/paths.h"
+#include "config/private_dir.h"
 #include "config/temp_dir.h"
 #include "diag/errors.h"
 #include "diag/log.h"
@@ -149,7 +150,7 @@ void CreateLauncherTempDir(TempDirectory& dir) {
         std::snprintf(dir.path, sizeof dir.path, "%s_dir%d", tempFile.data(),
                       static_cast<int>(static_cast<uint32_t>(std::time(nullptr))));
         LogMessage("Temp dir: %s", dir.path);
-        if (CreateDirectoryA(dir.path, nullptr)) {
+        if (CreatePrivateDirectory(dir.path)) {
             dir.createdHere = true;
             return;
         }
@@ -168,7 +169,13 @@ void UseCurrentDirectoryAsTempDir(TempDirectory& dir) {
 void RemoveTempDirAtFatalExit(void* context) {
     const TempDirectory& dir = *static_cast<const TempDirectory*>(context);
     if (!dir.Exists()) return;
-    // Runs for a directory with createdHere false as well (a language restart's).
+    // A language restart works inside the folder it was started from: whatever it holds
+    // (the first run's files, or a user's documents when started anywhere else) is not
+    // this process's to delete.
+    if (!dir.createdHere) {
+        LogMessage("not removing %s: not created by this process", dir.path);
+        return;
+    }
     EmptyDirectoryTree(dir.path);  // an extracted runtime lies several levels deep
     // Windows refuses to remove a process's current directory, and a language restart runs
     // inside the directory it took over: step out to the parent first.
@@ -183,6 +190,13 @@ namespace {
 // never entered, so nothing outside the tree is touched.
 void EmptyLevels(const char* path, int levels) {
     if (path == nullptr || path[0] == 0 || path[0] == '.') return;
+    // The directory itself may be a junction or link (the caller removes it as a link):
+    // emptying it would delete the files of wherever it points.
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        LogMessage("not emptying %s: a link", path);
+        return;
+    }
     LogMessage("emptying %s", path);
 
     const std::size_t length = std::strlen(path);

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// after windows.h, which they need
+#include <aclapi.h>
+#include <sddl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/appended_data.h"
 #include "config/paths.h"
@@ -228,6 +233,100 @@ TEST_F(TempNameTest, CreateLauncherTempDirMakesAFreshDirectoryBesideTheTempName)
     EXPECT_TRUE(IsDirectory(dir)) << dir;
     EXPECT_EQ(Lower(dir).rfind(Lower(root_ + "\\trw"), 0), 0u) << dir;
     EXPECT_NE(dir.find(".tmp_dir"), std::string::npos) << dir;
+}
+
+// The SID of a well-known account as text.
+std::string WellKnownSid(WELL_KNOWN_SID_TYPE type) {
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    if (!CreateWellKnownSid(type, nullptr, sid, &size)) return "";
+    char* text = nullptr;
+    if (!ConvertSidToStringSidA(sid, &text)) return "";
+    std::string result = text;
+    LocalFree(text);
+    return result;
+}
+
+std::string ProcessUserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return "";
+    BYTE buffer[512];
+    DWORD size = 0;
+    BOOL ok = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+    CloseHandle(token);
+    char* text = nullptr;
+    if (!ok || !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
+        return "";
+    }
+    std::string result = text;
+    LocalFree(text);
+    return result;
+}
+
+// Whether the DACL of path is protected, and the SIDs its allowing entries name.
+bool ReadDacl(const std::string& path, bool& isProtected, std::vector<std::string>& sids) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    isProtected = (control & SE_DACL_PROTECTED) != 0;
+    sids.clear();
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&ace))) continue;
+        if (ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            sids.push_back("not an allowing entry");
+            continue;
+        }
+        char* text = nullptr;
+        if (ConvertSidToStringSidA(&ace->SidStart, &text)) {
+            sids.push_back(text);
+            LocalFree(text);
+        }
+    }
+    LocalFree(descriptor);
+    return true;
+}
+
+// Wine keeps no security descriptor of a file: it maps the DACL to the Unix permission bits
+// and reports owner, SYSTEM and (for world bits) Everyone back. Protection and inheritance
+// can only be read on Windows.
+bool RunningUnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Another local user must not be able to add files: the directory grants access to the user,
+// SYSTEM and the Administrators only, inherits nothing from the (possibly shared) temporary
+// directory, and hands the same entries to what is created inside.
+TEST_F(TempNameTest, CreateLauncherTempDirGrantsAccessToTheUserSystemAndAdministratorsOnly) {
+    UseTempPath(root_);
+    TempDirectory dir;
+    CreateLauncherTempDir(dir);
+    ASSERT_TRUE(dir.createdHere);
+    const std::string user = ProcessUserSid();
+    const std::vector<std::string> expected = {user, WellKnownSid(WinLocalSystemSid),
+                                               WellKnownSid(WinBuiltinAdministratorsSid)};
+    bool isProtected = false;
+    std::vector<std::string> sids;
+    ASSERT_TRUE(ReadDacl(dir.path, isProtected, sids));
+    EXPECT_NE(std::find(sids.begin(), sids.end(), user), sids.end());
+    for (const std::string& sid : sids) {
+        EXPECT_NE(std::find(expected.begin(), expected.end(), sid), expected.end()) << sid;
+    }
+    if (RunningUnderWine()) return;
+
+    EXPECT_TRUE(isProtected);
+    EXPECT_EQ(sids, expected);
+    const std::string inner = std::string(dir.path) + "\\lib";
+    ASSERT_TRUE(CreateDirectoryA(inner.c_str(), nullptr));
+    ASSERT_TRUE(ReadDacl(inner, isProtected, sids));
+    EXPECT_EQ(sids, expected);
 }
 
 TEST_F(TempNameTest, CommunicationNameUsesTheTempPath) {
