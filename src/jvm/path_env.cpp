@@ -1,8 +1,10 @@
 #include "jvm/path_env.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "config/paths.h"
+#include "util/split.h"
 
 namespace qln {
 
@@ -54,15 +56,8 @@ std::string CrtPathEntry(const std::string& value) { return "PATH=" + value; }
 std::vector<std::string> PathSearchCandidates(const std::string& pathValue,
                                               const std::string& fileName) {
     std::vector<std::string> candidates;
-    std::size_t start = 0;
-    while (start <= pathValue.size()) {
-        std::size_t end = pathValue.find(';', start);
-        if (end == std::string::npos) end = pathValue.size();
-        std::string entry;
-        for (std::size_t i = start; i < end; ++i) {
-            if (pathValue[i] != '"') entry.push_back(pathValue[i]);
-        }
-        start = end + 1;
+    for (std::string entry : SplitList(pathValue)) {
+        entry.erase(std::remove(entry.begin(), entry.end(), '"'), entry.end());
         if (entry.empty() || IsRelativePath(entry.c_str())) continue;
         if (entry.back() != '\\' && entry.back() != '/') entry.push_back('\\');
         candidates.push_back(entry + fileName);
