@@ -16,6 +16,11 @@ void RestrictDllSearch();
 // system error code is kept for the caller).
 void* LoadRuntimeLibrary(const char* dllPath, const char* binDirectory);
 
+// Adds a directory that the restricted default search looks in, for directories the launcher
+// itself puts on PATH for the Java side's native libraries (PATH is no longer part of that
+// search). Without the restriction PATH alone does it; nothing is added.
+void AddDllSearchDirectory(const char* directory);
+
 // Loads a system DLL by name from the system directory only.
 void* LoadSystemLibrary(const char* name);
 

@@ -84,6 +84,15 @@ void* LoadRuntimeLibrary(const char* dllPath, const char* binDirectory) {
     return module;
 }
 
+void AddDllSearchDirectory(const char* directory) {
+    auto addDirectory = Lookup<AddDllDirectoryFunction>("AddDllDirectory");
+    if (!searchFlagsAvailable || addDirectory == nullptr) return;
+    if (addDirectory(WideOf(directory).c_str()) == nullptr) {
+        LogMessage("AddDllDirectory %s failed with error %d", directory,
+                   static_cast<int>(GetLastError()));
+    }
+}
+
 void* LoadSystemLibrary(const char* name) {
     if (searchFlagsAvailable) return LoadLibraryExA(name, nullptr, kSearchSystem32);
     char path[MAX_PATH + 64];
