@@ -32,6 +32,8 @@ enum ConfigIdValue : int {
     kCfgEarlierInstallValue = 160,
     kCfgPreferInstalledJvm = 161,
     kCfgLauncherKind = 2001,
+    // Our own id: the expected SHA-256 (64 hex digits) of the downloaded runtime archive.
+    kCfgDownloadSha256 = 30001,
     kCfgIncludedFileCount = 2002,
     kCfgIncludedFileNames = 2003,
     kCfgLocationBaseDir = 10003,

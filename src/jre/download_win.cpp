@@ -14,6 +14,7 @@
 #include "jre/dialogs.h"
 #include "jre/download_rules.h"
 #include "res/resource.h"
+#include "util/sha256.h"
 
 namespace qln {
 
@@ -67,11 +68,13 @@ class InternetHandle {
     HINTERNET handle_;
 };
 
-// The destination file; removed again unless Keep() was called after the last byte.
+// The destination file; removed again unless Complete() accepted it after the last byte.
+// With an expected SHA-256 (64 hex digits) only a file of that digest is accepted.
 class DestinationFile {
   public:
-    explicit DestinationFile(const char* path)
+    DestinationFile(const char* path, const char* expectedSha256)
         : path_(path),
+          expectedSha256_(expectedSha256 != nullptr ? expectedSha256 : ""),
           file_(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     DestinationFile(const DestinationFile&) = delete;
@@ -86,9 +89,24 @@ class DestinationFile {
     bool Valid() const { return file_ != INVALID_HANDLE_VALUE; }
     bool Write(const void* data, DWORD size) {
         DWORD written = 0;
-        return WriteFile(file_, data, size, &written, nullptr) && written == size;
+        if (!WriteFile(file_, data, size, &written, nullptr) || written != size) return false;
+        if (!expectedSha256_.empty()) hash_.Update(data, size);
+        return true;
     }
-    void Keep() { kept_ = true; }
+    // Keeps the file when it is the expected one.
+    bool Complete() {
+        if (!expectedSha256_.empty()) {
+            std::string digest = hash_.HexDigest();
+            LogMessage("SHA-256 of the download: %s", digest.c_str());
+            if (!Sha256Matches(digest, expectedSha256_.c_str())) {
+                LogError("the download does not have the expected SHA-256 %s",
+                         expectedSha256_.c_str());
+                return false;
+            }
+        }
+        kept_ = true;
+        return true;
+    }
 
   private:
     void RemoveIncomplete() {
@@ -101,6 +119,8 @@ class DestinationFile {
     }
 
     const char* path_;
+    std::string expectedSha256_;
+    Sha256 hash_;
     HANDLE file_;
     bool kept_ = false;
 };
@@ -141,9 +161,9 @@ bool QueryNumber(const InternetHandle& request, DWORD what, DWORD* value) {
 // Copies the announced number of bytes into destPath. Takes over both handles. A reply
 // that ends early, or any read or write failure, leaves no file behind.
 bool CopyDownloadToFile(HWND dialog, InternetHandle session, InternetHandle request,
-                        std::uint32_t length, const char* destPath) {
+                        std::uint32_t length, const char* destPath, const char* expectedSha256) {
     LogMessage("file size: %u, handle %p", length, request.Get());
-    DestinationFile file(destPath);
+    DestinationFile file(destPath, expectedSha256);
     if (!file.Valid()) {
         LogError("opening the destination file %s failed with error code %d", destPath,
                  static_cast<int>(GetLastError()));
@@ -179,14 +199,14 @@ bool CopyDownloadToFile(HWND dialog, InternetHandle session, InternetHandle requ
             updated = true;
         }
     }
-    file.Keep();
+    if (!file.Complete()) return false;
     LogMessage("download successful");
     return true;
 }
 
 // Status 200 and the length, reopening the URL while the length is missing.
 bool DownloadFromOpenUrl(HWND dialog, InternetHandle session, InternetHandle request,
-                         const char* url, const char* destPath) {
+                         const char* url, const char* destPath, const char* expectedSha256) {
     for (int tries = 0;;) {
         DWORD length = 0;
         bool lengthKnown = QueryNumber(request, HTTP_QUERY_CONTENT_LENGTH, &length);
@@ -196,7 +216,7 @@ bool DownloadFromOpenUrl(HWND dialog, InternetHandle session, InternetHandle req
         switch (JudgeReply(statusKnown, status, lengthKnown)) {
             case ReplyVerdict::kCopy:
                 return CopyDownloadToFile(dialog, std::move(session), std::move(request), length,
-                                          destPath);
+                                          destPath, expectedSha256);
             case ReplyVerdict::kRefused:
                 LogError("download refused: HTTP status %u", static_cast<unsigned>(status));
                 return false;
@@ -252,7 +272,7 @@ bool LoadWinInet() {
     return true;
 }
 
-bool DownloadFile(HWND dialog, const char* url, const char* destPath) {
+bool DownloadFile(HWND dialog, const char* url, const char* destPath, const char* expectedSha256) {
     SetControlText(dialog, IDC_STATUS_LINE, Message(kMsgConnecting));
     DWORD attempt = winInet.attemptConnect(0);
     if (attempt != ERROR_SUCCESS) {
@@ -269,7 +289,8 @@ bool DownloadFile(HWND dialog, const char* url, const char* destPath) {
         LogError("InternetOpenUrl failed with error code %d", static_cast<int>(GetLastError()));
         return false;
     }
-    return DownloadFromOpenUrl(dialog, std::move(session), std::move(request), url, destPath);
+    return DownloadFromOpenUrl(dialog, std::move(session), std::move(request), url, destPath,
+                               expectedSha256);
 }
 
 void DownloadJre(HWND dialog, const char* url) {
@@ -277,7 +298,12 @@ void DownloadJre(HWND dialog, const char* url) {
     SetControlText(dialog, IDCANCEL, Message(kMsgCancelButton));
     if (dialog != nullptr) ShowStatusLine(dialog, true);
     if (!LoadWinInet()) FatalErrorW(kMsgNoWininet);
-    if (!DownloadFile(dialog, url, kDownloadFileName)) FatalErrorW(kMsgDownloadError);
+    // The installer may name the archive's SHA-256 (our own configuration id).
+    static char expectedSha256[kConfigBufferSize];
+    GetConfigString(kCfgDownloadSha256, expectedSha256, sizeof expectedSha256);
+    if (!DownloadFile(dialog, url, kDownloadFileName, expectedSha256)) {
+        FatalErrorW(kMsgDownloadError);
+    }
     if (dialog != nullptr) ShowStatusLine(dialog, false);
 }
 

@@ -22,7 +22,9 @@ void DownloadJre(HWND dialog, const char* url);
 bool LoadWinInet();
 
 // Saves the body of url, which must come with status 200 and a Content-Length, in
-// destPath. False (logged) on any failure; destPath is then never left behind.
-bool DownloadFile(HWND dialog, const char* url, const char* destPath);
+// destPath; with a non-empty expectedSha256 (64 hex digits) its digest must match too.
+// False (logged) on any failure; destPath is then never left behind.
+bool DownloadFile(HWND dialog, const char* url, const char* destPath,
+                  const char* expectedSha256 = nullptr);
 
 }  // namespace qln

@@ -1,5 +1,6 @@
 """Download of a runtime archive over HTTP, against a server of the test's own on 127.0.0.1."""
 
+import hashlib
 import http.server
 import re
 import shutil
@@ -141,6 +142,30 @@ def test_unattended_download_saves_the_archive(wine, win_temp, make_installer, t
     assert "Download location: " + url in lines
     assert any(line.startswith("file size: %d, handle " % len(ARCHIVE)) for line in lines), lines
     assert_in_order(lines, "Downloading JRE", "download successful", "Done")
+
+
+@pytest.mark.parametrize("matches", [True, False])
+def test_archive_checked_against_the_expected_sha256(
+    wine, win_temp, make_installer, tmp_path, server, matches
+):
+    digest = hashlib.sha256(ARCHIVE if matches else ARCHIVE[:-1]).hexdigest().upper()
+    toml = UNATTENDED_TOML % {"url": server.url + "jre.tar.gz"} + '30001 = "%s"\n' % digest
+    exe = make_installer(tmp_path / "installer", toml)
+
+    result = wine.run(exe, ["-q"], env=KEEP_LOG, timeout=60)
+
+    lines = read_log(win_temp)
+    assert "SHA-256 of the download: " + hashlib.sha256(ARCHIVE).hexdigest() in lines
+    mismatch = "ERROR: the download does not have the expected SHA-256 " + digest
+    if matches:
+        assert "download successful" in lines
+        assert mismatch not in lines
+    else:
+        assert result.returncode == 1, result.stdout + result.stderr
+        assert DOWNLOAD_FAILED in result.stderr
+        assert_in_order(lines, mismatch, "incomplete download removed: jre.tar.gz")
+        assert "download successful" not in lines
+        assert leftover_archives(win_temp) == []
 
 
 def test_wininet_beside_the_installer_is_never_loaded(
