@@ -4,13 +4,16 @@ import hashlib
 import http.server
 import re
 import shutil
+import tarfile
 import socket
 import threading
 import time
 
 import pytest
 
+import harness
 from harness import winpath
+from standin import make_java_home
 from ui import (
     DIALOG_CLASS,
     DOWNLOAD_BUTTON,
@@ -58,7 +61,10 @@ class Replies(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self.server.requests.append(self.path)
         name = self.path.lstrip("/").split("?")[0]
-        if name == "jre.tar.gz":
+        if name in self.server.files:
+            self._head(200, len(self.server.files[name]))
+            self.wfile.write(self.server.files[name])
+        elif name == "jre.tar.gz":
             self._head(200, len(ARCHIVE))
             self.wfile.write(ARCHIVE)
         elif name == "slow.tar.gz":  # a second before the reply, then 4 s for the body
@@ -94,6 +100,7 @@ class Replies(http.server.BaseHTTPRequestHandler):
 def server():
     httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Replies)
     httpd.requests = []
+    httpd.files = {}  # name -> bytes, served with status 200
     httpd.daemon_threads = True
     thread = threading.Thread(target=httpd.serve_forever, daemon=True)
     thread.start()
@@ -142,6 +149,27 @@ def test_unattended_download_saves_the_archive(wine, win_temp, make_installer, t
     assert "Download location: " + url in lines
     assert any(line.startswith("file size: %d, handle " % len(ARCHIVE)) for line in lines), lines
     assert_in_order(lines, "Downloading JRE", "download successful", "Done")
+
+
+def test_downloaded_runtime_is_extracted_and_started(
+    wine, win_temp, make_installer, tmp_path, server
+):
+    home = make_java_home(tmp_path / "runtime", "1.8.0_40")
+    archive = tmp_path / "runtime.tar.gz"
+    with tarfile.open(archive, "w:gz") as tar:
+        for entry in sorted(p.name for p in home.iterdir()):
+            tar.add(home / entry, arcname=entry)
+    server.files["runtime.tar.gz"] = archive.read_bytes()
+    exe = make_installer(tmp_path / "installer",
+                         UNATTENDED_TOML % {"url": server.url + "runtime.tar.gz"})
+    env = dict(KEEP_LOG, **harness.NO_JAVA_ENVIRONMENT)
+
+    result = wine.run(exe, ["-q"], env=env, timeout=90)
+
+    lines = read_log(win_temp)
+    assert result.returncode == 0, result.stdout + result.stderr + "\n".join(lines)
+    assert_in_order(lines, "download successful", "Done", "untaring JRE was successful",
+                    "Loading of JVM-DLL successful")
 
 
 @pytest.mark.parametrize("matches", [True, False])
@@ -248,8 +276,12 @@ def test_empty_reply_is_downloaded_but_is_no_runtime(
     result, lines = run_unattended(wine, win_temp, make_installer, tmp_path, server.url + "empty")
 
     assert any(line.startswith("file size: 0, handle ") for line in lines), lines
-    assert_in_order(lines, "download successful", "Done")
+    assert_in_order(lines, "download successful", "Done", "extracting JRE")
     assert DOWNLOAD_FAILED not in result.stderr
+    # An empty archive is no runtime: the included-runtime path refuses it.
+    assert result.returncode == 1, result.stdout + result.stderr
+    assert "Loading of JVM-DLL successful" not in lines
+    assert leftover_archives(win_temp) == []
 
 
 # An interactive installer (107 = 1: errors in message boxes) that offers the download.
