@@ -13,7 +13,10 @@ target_link_libraries(launcher_core PUBLIC ${QLN_ZLIB} comctl32 comdlg32 advapi3
 # section's raw data, where an unstripped image would carry its symbol table.
 add_executable(qlnlauncher WIN32 src/startup/main_win.cpp src/res/launcher.rc)
 target_link_libraries(qlnlauncher PRIVATE launcher_core)
-target_link_options(qlnlauncher PRIVATE -s -static)
+# Hardening bits of the PE header: ASLR (a dynamic base; the .reloc section stays so the
+# loader can really move the image), DEP, and no terminal-server compatibility shims.
+target_link_options(qlnlauncher PRIVATE -s -static
+  -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware)
 # The resource compiler reports no dependencies; name the files the script pulls in.
 set_source_files_properties(src/res/launcher.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_SOURCE_DIR}/src/res/resource.h;${CMAKE_SOURCE_DIR}/src/res/launcher.ico;${CMAKE_SOURCE_DIR}/src/res/launcher.manifest")

@@ -3,6 +3,10 @@
 #ifndef QLN_RES_RESOURCE_H
 #define QLN_RES_RESOURCE_H
 
+// Version of the launcher, in the version-information resource.
+#define QLN_VERSION_NUMBERS 0, 1, 0, 0
+#define QLN_VERSION_TEXT "0.1.0.0"
+
 // Application manifest (RT_MANIFEST, the id the loader looks for in an executable).
 #define IDR_APP_MANIFEST 1
 
