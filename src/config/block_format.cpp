@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "util/xor_mask.h"
+
 namespace qln {
 
 namespace {
@@ -215,18 +217,9 @@ void BlockWriter::WriteBytes(const uint8_t* data, std::size_t size) {
     bytes_.insert(bytes_.end(), data, data + size);
 }
 
-// Word-wise: the byte loop of a size-optimised build is the slowest part of extraction.
-void ScrambleBytes(uint8_t* data, std::size_t size) {
-    constexpr uint32_t kWordKey = kScrambleKey * 0x01010101u;
-    std::size_t i = 0;
-    for (; i + sizeof(uint32_t) <= size; i += sizeof(uint32_t)) {
-        uint32_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        word ^= kWordKey;
-        std::memcpy(data + i, &word, sizeof word);
-    }
-    for (; i < size; ++i) data[i] ^= kScrambleKey;
-}
+// 16 bytes at a time where the processor has SSE2: the byte loop of a size-optimised build
+// is the slowest part of extraction.
+void ScrambleBytes(uint8_t* data, std::size_t size) { XorWithByte(data, size, kScrambleKey); }
 
 std::vector<uint8_t> WriteBlock(const BlockContents& contents) {
     BlockWriter region;

@@ -15,6 +15,7 @@
 #include "config/temp_dir.h"
 #include "diag/errors.h"
 #include "diag/log.h"
+#include "diag/phase_timer.h"
 #include "platform/win/file_win.h"
 #include "platform/win/handle_win.h"
 #include "util/exit_codes.h"
@@ -23,7 +24,9 @@ namespace qln {
 
 namespace {
 
-constexpr DWORD kExtractChunkSize = 8192;
+// Large reads and writes: each call is a round trip through the system (under Wine, a
+// server request to look up the file's descriptor); one buffer serves every file.
+constexpr DWORD kExtractChunkSize = 1024 * 1024;
 
 // Writes all of data, repeating partial writes. False (error logged) on failure.
 bool WriteWholeChunk(HANDLE target, const unsigned char* data, DWORD size) {
@@ -42,7 +45,8 @@ bool WriteWholeChunk(HANDLE target, const unsigned char* data, DWORD size) {
 }
 
 // Reads one record (64-bit size, then the masked content) and writes it to targetPath.
-ExtractResult ExtractOneFile(HANDLE source, const char* targetPath) {
+ExtractResult ExtractOneFile(HANDLE source, const char* targetPath,
+                             std::vector<unsigned char>& chunk) {
     int64_t size = readLong(source);
     LogMessage("extracting %s (size: %I64d)", targetPath, size);
     // A negative size would make the next record's size come from content bytes.
@@ -56,7 +60,6 @@ ExtractResult ExtractOneFile(HANDLE source, const char* targetPath) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!target.Valid()) FatalConfigError(kErrInternal, kInternalIncludedFileNotCreated);
 
-    std::vector<unsigned char> chunk(kExtractChunkSize);
     int64_t done = 0;
     while (done < size) {
         int64_t remaining = size - done;
@@ -120,6 +123,8 @@ ExtractResult ExtractIncludedFiles(bool createDirectory, TempDirectory& dir,
     SetFilePosition(source, TheLauncherConfig().includedFilesOffset);
 
     std::vector<char> target(kPathBufferSize);
+    std::vector<unsigned char> chunk(kExtractChunkSize);
+    PhaseTimer timer("extraction");
     for (const std::string& name : names) {
         int length = std::snprintf(target.data(), target.size(), "%s\\%s", dir.path, name.c_str());
         // A cut-off target would be a different file: treat it as one that cannot be created.
@@ -127,7 +132,7 @@ ExtractResult ExtractIncludedFiles(bool createDirectory, TempDirectory& dir,
             FatalConfigError(kErrInternal, kInternalIncludedFileNotCreated);
         }
         CreateFirstDirectoryLevel(dir.path, target.data(), name.c_str());
-        ExtractResult result = ExtractOneFile(source, target.data());
+        ExtractResult result = ExtractOneFile(source, target.data(), chunk);
         if (result != ExtractResult::kOk) {
             LogError("Failed to extract %s", target.data());
             return result;

@@ -2,7 +2,6 @@
 #include <windows.h>
 // commctrl.h needs the types of windows.h.
 #include <commctrl.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <vector>
@@ -15,22 +14,26 @@
 #include "config/temp_dir.h"
 #include "diag/errors.h"
 #include "diag/log.h"
+#include "diag/phase_timer.h"
 #include "platform/win/file_win.h"
 #include "res/progress_scale.h"
 #include "res/resource.h"
+#include "util/crc32.h"
 #include "util/exit_codes.h"
 
 namespace qln {
 
 namespace {
 
-constexpr DWORD kCrcChunkSize = 16384;
+// Large reads: each ReadFile is a round trip through the system (under Wine, through its
+// server); at 256 KiB the copy out of the page cache and the CRC dominate.
+constexpr DWORD kCrcChunkSize = 256 * 1024;
 
 // CRC-32 of the next `length` bytes of file; moves the progress bar of window (if any)
 // whenever the whole percentage grows. A failed or empty read is fatal.
 uint32_t ChecksumCoveredRegion(HANDLE file, int64_t length, HWND window) {
     std::vector<unsigned char> chunk(kCrcChunkSize);
-    uLong crc = crc32(0L, Z_NULL, 0);
+    uint32_t crc = 0;
     int64_t done = 0;
     int64_t lastPercent = 0;
     while (done < length) {
@@ -42,7 +45,7 @@ uint32_t ChecksumCoveredRegion(HANDLE file, int64_t length, HWND window) {
                      static_cast<int>(GetLastError()), done);
             FatalConfigError(kErrInternal, kInternalIntegrityReadFailed);
         }
-        crc = crc32(crc, chunk.data(), got);
+        crc = Crc32Update(crc, chunk.data(), got);
         done += got;
         if (window != nullptr) {
             int64_t percent = done * 100 / length;
@@ -53,7 +56,7 @@ uint32_t ChecksumCoveredRegion(HANDLE file, int64_t length, HWND window) {
             }
         }
     }
-    return static_cast<uint32_t>(crc);
+    return crc;
 }
 
 // Whether the region that the checksum covers holds the tables and every included file: a
@@ -108,7 +111,11 @@ void VerifyIntegrity(void* windowHandle, bool verifyIntegrity) {
                 if (!CoveredRegionHoldsTheFiles(static_cast<HANDLE>(file.get()), length)) {
                     ReportCorruptedFile(window);
                 }
-                computed = ChecksumCoveredRegion(static_cast<HANDLE>(file.get()), length, window);
+                {
+                    PhaseTimer timer(Crc32Folds() ? "integrity-folding" : "integrity-table");
+                    computed =
+                        ChecksumCoveredRegion(static_cast<HANDLE>(file.get()), length, window);
+                }
                 LogMessage("checksums: %u %u %d %d", computed, expected, static_cast<int>(computed),
                            static_cast<int>(expected));
                 checked = true;
