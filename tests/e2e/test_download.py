@@ -6,6 +6,8 @@ import re
 import shutil
 import tarfile
 import socket
+import ssl
+import subprocess
 import threading
 import time
 
@@ -268,6 +270,78 @@ def test_connection_cut_early_fails_and_leaves_no_file(
                     "incomplete download removed: jre.tar.gz")
     assert "download successful" not in lines
     assert leftover_archives(win_temp) == []
+
+
+@pytest.fixture
+def tls_server(wine, tmp_path):
+    """The same replies over TLS with a fresh self-signed certificate for "localhost".
+
+    Yields (server, trust) where trust(True/False) adds the certificate to, or removes it
+    from, the current user's Root store of the session; it is removed again at the end.
+    """
+    from harness import compile_tool
+
+    tool = compile_tool("trust_root", ["-lcrypt32"], tmp_path / "tools")
+    if tool is None:
+        pytest.skip("no mingw compiler for tools/trust_root.c")
+    key, cert, der = (tmp_path / n for n in ("key.pem", "cert.pem", "cert.der"))
+    subprocess.run(
+        ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+         "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost",
+         "-keyout", str(key), "-out", str(cert)],
+        stdin=subprocess.DEVNULL, capture_output=True, check=True)
+    subprocess.run(["openssl", "x509", "-in", str(cert), "-outform", "der", "-out", str(der)],
+                   stdin=subprocess.DEVNULL, capture_output=True, check=True)
+
+    def trust(on):
+        result = wine.run(tool, ["add" if on else "remove", winpath(der)])
+        assert result.returncode == 0, result.stdout + result.stderr
+
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Replies)
+    httpd.requests = []
+    httpd.files = {}
+    httpd.daemon_threads = True
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(str(cert), str(key))
+    httpd.socket = context.wrap_socket(httpd.socket, server_side=True)
+    thread = threading.Thread(target=httpd.serve_forever, daemon=True)
+    thread.start()
+    # WinINet under Wine checks only the certificate's DNS names, so the URL names the
+    # host rather than the address.
+    httpd.url = "https://localhost:%d/" % httpd.server_address[1]
+    try:
+        yield httpd, trust
+    finally:
+        trust(False)
+        httpd.shutdown()
+        httpd.server_close()
+
+
+def test_https_download_from_a_trusted_server_and_refused_from_an_untrusted_one(
+    wine, win_temp, make_installer, tmp_path, tls_server
+):
+    server, trust = tls_server
+    url = server.url + "jre.tar.gz"
+    exe = make_installer(tmp_path / "installer", UNATTENDED_TOML % {"url": url})
+
+    trust(False)
+    untrusted = wine.run(exe, ["-q"], env=KEEP_LOG, timeout=60)
+    untrusted_lines = read_log(win_temp)
+    for log in win_temp.glob("qln_nlog_*"):
+        log.unlink()
+    assert untrusted.returncode == 1, untrusted.stdout + untrusted.stderr
+    assert DOWNLOAD_FAILED in untrusted.stderr
+    # 12045: the certificate's issuer is not trusted.
+    assert "ERROR: InternetOpenUrl failed with error code 12045" in untrusted_lines
+    assert leftover_archives(win_temp) == []
+
+    trust(True)
+    wine.run(exe, ["-q"], env=KEEP_LOG, timeout=60)
+    lines = read_log(win_temp)
+    errors = [line for line in lines if line.startswith("ERROR")]
+    assert any(line.startswith("file size: %d, handle " % len(ARCHIVE)) for line in lines), errors
+    assert_in_order(lines, "download successful", "Done")
+    assert server.requests == ["/jre.tar.gz"]
 
 
 def test_empty_reply_is_downloaded_but_is_no_runtime(
