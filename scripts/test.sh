@@ -4,6 +4,7 @@
 #   layering     scripts/check-includes.sh: no source includes a header of a folder above it
 #   build-native build-win32 build-fuzz   configure and build the three CMake presets
 #   unit         native unit tests (GoogleTest, ASan/UBSan)
+#   realjvm      the JNI-facing code against the host's OpenJDK libjvm.so (no sanitizers)
 #   win          Win32 test binaries under Wine
 #   e2e          whole-program tests under Wine (pytest)
 #   fuzz         each libFuzzer target for QLN_FUZZ_SECONDS (default 30) seconds
@@ -28,7 +29,7 @@ E2E_TIMEOUT="${QLN_E2E_TIMEOUT:-2400}"
 LOG_DIR="$BUILD_ROOT/logs"
 mkdir -p "$LOG_DIR"
 
-ALL_LAYERS=(setup layering build-native build-win32 build-fuzz unit win e2e fuzz)
+ALL_LAYERS=(setup layering build-native build-win32 build-fuzz unit realjvm win e2e fuzz)
 if [ $# -gt 0 ]; then LAYERS=("$@"); else LAYERS=("${ALL_LAYERS[@]}"); fi
 
 SUMMARY=()
@@ -66,7 +67,11 @@ layer_build-win32() { build_preset win32; }
 layer_build-fuzz() { build_preset fuzz; }
 
 layer_unit() {
-  (cd "$BUILD_ROOT/native" && ctest --output-on-failure -j2 --no-tests=ignore)
+  (cd "$BUILD_ROOT/native" && ctest --output-on-failure -j2 --no-tests=ignore -LE realjvm)
+}
+
+layer_realjvm() {
+  (cd "$BUILD_ROOT/native" && ctest --output-on-failure --no-tests=error -L realjvm)
 }
 
 layer_win() {
@@ -145,7 +150,7 @@ done
 # pytest "N passed" and "M failed" in its last line.
 count_tests() {
   local passed=0 failed=0 line total bad
-  for layer in unit win; do
+  for layer in unit realjvm win; do
     line="$(grep -E 'tests failed out of [0-9]+' "$LOG_DIR/$layer.log" 2>/dev/null | tail -n 1)"
     [ -n "$line" ] || continue
     bad="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")"
