@@ -9,6 +9,7 @@
 #include "diag/log.h"
 #include "launch/expand.h"
 #include "startup/command_line.h"
+#include "util/exit_codes.h"
 
 namespace qln {
 
@@ -35,10 +36,9 @@ bool StartsWith(const std::u16string& text, const char16_t* prefix) {
 
 // A JNI call that returned null where the launch cannot go on: an orderly stop that names
 // the value, instead of handing null to the next call.
-[[noreturn]] void FailInternal(const char* value) {
-    std::string insert = std::string("JavaVMLauncher: ") + value;
-    LogError("%s is null", insert.c_str());
-    FatalConfigError(kErrInternal, insert.c_str());
+[[noreturn]] void FailInternal(const char* insert) {
+    LogError("%s is null", insert);
+    FatalConfigError(kErrInternal, insert);
 }
 
 }  // namespace
@@ -61,9 +61,9 @@ bool JavaVMLauncher::checkFirstRun() {
     if (!files_.PathExists(marker.get())) return true;
 
     jclass firstRun = env_->FindClass(kFirstRunClass);
-    if (firstRun == nullptr) FatalConfigError(kErrInternal, kInternalFirstRunClass);
+    if (firstRun == nullptr) FatalConfigError(kErrInternal, kInternalFirstRunClassMissing);
     jmethodID method = env_->GetStaticMethodID(firstRun, "firstRun", "()Z");
-    if (method == nullptr) FatalConfigError(kErrInternal, kInternalFirstRunMethod);
+    if (method == nullptr) FatalConfigError(kErrInternal, kInternalFirstRunMethodMissing);
     jboolean result = env_->CallStaticBooleanMethod(firstRun, method);
     if (env_->ExceptionOccurred() != nullptr) {
         env_->ExceptionDescribe();
@@ -122,16 +122,16 @@ std::vector<std::u16string> JavaVMLauncher::LauncherParameters(
 
 jobjectArray JavaVMLauncher::NewParameterArray(const std::vector<std::u16string>& parameters) {
     jclass stringClass = env_->FindClass("java/lang/String");
-    if (stringClass == nullptr) FailInternal("stringClass");
+    if (stringClass == nullptr) FailInternal(kInternalStringClassNull);
     jobjectArray array =
         env_->NewObjectArray(static_cast<jsize>(parameters.size()), stringClass, nullptr);
-    if (array == nullptr) FailInternal("paramArray");
+    if (array == nullptr) FailInternal(kInternalParamArrayNull);
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         const std::u16string& parameter = parameters[i];
         LogMessage("param %d: %s", static_cast<int>(i), system_.WideToLogText(parameter).c_str());
         // Length and units, no terminator: every UTF-16 unit reaches Java as it is.
         jstring text = env_->NewString(parameter.data(), static_cast<jsize>(parameter.size()));
-        if (text == nullptr) FailInternal("jstr");
+        if (text == nullptr) FailInternal(kInternalJstrNull);
         env_->SetObjectArrayElement(array, static_cast<jsize>(i), text);
     }
     return array;

@@ -13,10 +13,6 @@ namespace qln {
 // Launcher class in JNI form for a launcher kind.
 const char* LauncherClassName(char launcherKind);
 
-// Insert of message 1009 when the first-run hook is missing.
-constexpr const char* kInternalFirstRunClass = "14";
-constexpr const char* kInternalFirstRunMethod = "15";
-
 class JavaVMLauncher {
   public:
     JavaVMLauncher(JNIEnv* env, OptionFiles& files, LaunchSystem& system, char launcherKind)

@@ -7,6 +7,12 @@
 
 namespace qln {
 
+std::string ComposeNativeLibraryPath(const std::string& directories, const std::string& oldPath) {
+    std::string value = directories;
+    if (!value.empty() && value.back() != ';') value += ';';
+    return value + oldPath;
+}
+
 std::vector<std::string> JvmStarter::SystemPropertyOptions() {
     std::vector<std::string> options;
     auto property = [&options](const char* name, const std::string& value) {

@@ -2,6 +2,7 @@
 // destroying the JVM. Portable: the system is reached through launch_platform.h.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@
 #include "launch/vm_options.h"
 
 namespace qln {
+
+// The native-library directories joined in front of PATH are built in this many bytes.
+constexpr std::size_t kNativeLibraryPathSize = 16384;
+
+// The PATH value with the native-library directories in front: the resolved list, ";"
+// unless it is empty or already ends with one, then the whole old PATH (never cut).
+std::string ComposeNativeLibraryPath(const std::string& directories, const std::string& oldPath);
 
 class JvmStarter {
   public:

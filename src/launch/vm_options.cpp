@@ -188,8 +188,11 @@ void VmOptionAssembly::IncludeOptionsFile(const char* baseFile, const char* path
     std::unique_ptr<char[]> resolved(new char[kPathBufferSize]);
     files_.ResolvePath(resolved.get(), expanded.get(), baseFile);
 
+    // Files are told apart by their full form, so "a", ".\\a" and "sub\\..\\a" are one file.
+    std::unique_ptr<char[]> identity(new char[kPathBufferSize]);
+    files_.ResolveFullPath(identity.get(), resolved.get(), false);
     for (const std::string& open : openFiles_) {
-        if (SamePath(open, resolved.get())) {
+        if (SamePath(open, identity.get())) {
             LogMessage("vmoptions include of <%s> skipped: the file is already being read",
                        resolved.get());
             return;
@@ -203,12 +206,19 @@ void VmOptionAssembly::IncludeOptionsFile(const char* baseFile, const char* path
     std::FILE* file = files_.OpenText(resolved.get());
     LogMessage("adding vmoptions from <%s> (%s) (%p)", resolved.get(), expanded.get(),
                static_cast<void*>(file));
-    ReadOptionsFile(resolved.get(), file);
+    ReadOptionsFile(resolved.get(), file, identity.get());
 }
 
 void VmOptionAssembly::ReadOptionsFile(const char* path, std::FILE* file) {
     if (file == nullptr) return;
-    openFiles_.push_back(path ? path : defaultFilePath_);
+    std::unique_ptr<char[]> identity(new char[kPathBufferSize]);
+    files_.ResolveFullPath(identity.get(), path ? path : defaultFilePath_.c_str(), false);
+    ReadOptionsFile(path, file, identity.get());
+}
+
+void VmOptionAssembly::ReadOptionsFile(const char* path, std::FILE* file, const char* identity) {
+    if (file == nullptr) return;
+    openFiles_.push_back(identity);
     std::unique_ptr<char[]> line(new char[kOptionLineBufferSize]);
     while (std::fgets(line.get(), static_cast<int>(kOptionLineBufferSize), file) != nullptr) {
         char* item = TrimOptionLine(line.get());

@@ -16,8 +16,10 @@ namespace qln {
 constexpr std::size_t kClasspathBufferSize = 40960;
 constexpr std::size_t kOptionLineBufferSize = 8192;
 // Options files may include further files. An include of a file that is already being read
-// (same resolved path, compared without regard to case) is skipped, and the nesting stops
-// at this depth, which also ends cycles through paths spelled differently.
+// (same full path, compared without regard to case) is skipped, so a file that includes
+// itself, directly or through others, is read once. The nesting also stops at this depth
+// (the default options file counts as the first level), which bounds what no path
+// comparison can catch, such as links or network names of one file.
 constexpr int kMaxOptionsFileDepth = 16;
 
 // A byte string in a fixed buffer that never grows past its capacity: text that does not
@@ -69,6 +71,8 @@ class VmOptionAssembly {
 
   private:
     void IncludeOptionsFile(const char* baseFile, const char* path);
+    // identity: the file's full path, by which includes of a file being read are found.
+    void ReadOptionsFile(const char* path, std::FILE* file, const char* identity);
     void AppendEntry(BoundedText& classpath, const std::string& entry);
     bool AppendEnvironmentEntry(BoundedText& classpath, const char* name, bool mandatory);
 

@@ -77,7 +77,7 @@ void PrepareTempDirAndFiles(const Run& run) {
         return;
     }
     CreateLauncherTempDir(run.state.LauncherTempDir);
-    AddNativeLibraryPath();
+    AddNativeLibraryPath(run.state);
     EnterTempDir(run.state);
     ExtractResult result =
         ExtractIncludedFiles(false, run.state.LauncherTempDir, run.state.unextractedPosition);

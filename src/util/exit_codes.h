@@ -35,5 +35,10 @@ constexpr const char kInternalIntegrityReadFailed[] = "34";
 constexpr const char kInternalDialogNotShown[] = "40";
 // The progress dialog's worker thread could not be started.
 constexpr const char kInternalDialogWorkerNotStarted[] = "41";
+// A JNI call of the module that calls the launcher class returned null where the start
+// cannot go on; the insert names the module and the value.
+constexpr const char kInternalStringClassNull[] = "JavaVMLauncher: stringClass";
+constexpr const char kInternalParamArrayNull[] = "JavaVMLauncher: paramArray";
+constexpr const char kInternalJstrNull[] = "JavaVMLauncher: jstr";
 
 }  // namespace qln

@@ -317,12 +317,28 @@ bool IsMainSignature(const Method& method) {
     return method.name == "main" && method.signature == "([Ljava/lang/String;)V";
 }
 
-// A main method records the array it received, element by element, then acts.
+// The wall-clock moment as a FILETIME count (100 ns units since 1601), as precise as the
+// system offers; benchmarks compare it with the moment the process was started.
+unsigned long long NowFileTime() {
+    using PreciseFn = VOID(WINAPI*)(LPFILETIME);
+    static PreciseFn precise = reinterpret_cast<PreciseFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
+    FILETIME now;
+    if (precise != nullptr) {
+        precise(&now);
+    } else {
+        GetSystemTimeAsFileTime(&now);
+    }
+    return (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// A main method records the moment and the array it received, element by element, then acts.
 void CallVoid(const char* function, jclass cls, jmethodID methodId, jobject firstArgument) {
     RequireCreatingThread(function);
     Method* method = CheckedMethod(cls, methodId, function);
     record->Line(std::string(function) + " " + method->className + " " + method->name);
     if (!IsMainSignature(*method)) return;
+    record->Line("main-time " + std::to_string(NowFileTime()));
     Object* array = Deref(firstArgument, Object::Kind::Array, function);
     if (array == nullptr) {
         record->Line("args null");

@@ -102,6 +102,13 @@ TEST(SystemPropertyOptions, EachUnderItsCondition) {
                  "-Djava.library.path="}));
 }
 
+TEST(NativeLibraryPath, DirectoriesGoInFrontOfTheWholePath) {
+    std::string longPath(20000, 'p');  // more than the 16384 bytes of the joined list
+    EXPECT_EQ(ComposeNativeLibraryPath("C:\\a;C:\\b", longPath), "C:\\a;C:\\b;" + longPath);
+    EXPECT_EQ(ComposeNativeLibraryPath("C:\\a;", "C:\\w"), "C:\\a;C:\\w");
+    EXPECT_EQ(ComposeNativeLibraryPath("", "C:\\w"), "C:\\w");
+}
+
 TEST(LauncherClass, ByKind) {
     EXPECT_STREQ(LauncherClassName('i'), "com/quillon/runtime/launcher/WinLauncher");
     EXPECT_STREQ(LauncherClassName('e'), "com/tarrow/runtime/WinLauncher");

@@ -31,15 +31,26 @@ class FakeFiles : public OptionFiles {
             ComposeResolvedPath(entry, kPathBufferSize, piece, "C:\\App\\setup.exe");
         });
     }
+    // The full form: "." and ".." pieces are folded away.
     void ResolveFullPath(char* out, const char* path, bool) override {
         ResolvePath(out, path, nullptr);
-        // "C:\App\." and "C:\App\.\x" name the same place; drop the dot like a full path.
-        std::string text = out;
-        for (std::size_t at; (at = text.find("\\.\\")) != std::string::npos;) text.erase(at, 2);
-        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\\.") == 0) {
-            text.resize(text.size() - 2);
+        std::vector<std::string> pieces;
+        std::string text = out, piece;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && text[i] != '\\') {
+                piece += text[i];
+                continue;
+            }
+            if (piece == ".." && pieces.size() > 1) {
+                pieces.pop_back();
+            } else if (piece != "." && !(piece.empty() && !pieces.empty())) {
+                pieces.push_back(piece);
+            }
+            piece.clear();
         }
-        std::snprintf(out, kPathBufferSize, "%s", text.c_str());
+        std::string full;
+        for (const std::string& each : pieces) full += (full.empty() ? "" : "\\") + each;
+        std::snprintf(out, kPathBufferSize, "%s", full.c_str());
     }
     bool PathExists(const char* path) override {
         if (files.count(path)) return true;

@@ -140,22 +140,33 @@ TEST_F(VmOptionsTest, IncludeCyclesEndCleanly) {
     EXPECT_TRUE(CapturedLogContains("vmoptions include of <C:\\App\\A.VMOPTIONS> skipped"));
 }
 
+TEST_F(VmOptionsTest, IncludeCycleThroughAnotherSpellingIsFound) {
+    OptionsFile("-include-options conf\\a.vmoptions\n");
+    files.files["C:\\App\\conf\\a.vmoptions"] = "-Da=1\n-include-options sub\\b.vmoptions\n";
+    files.files["C:\\App\\conf\\sub\\b.vmoptions"] =
+        "-Db=1\n-include-options ..\\.\\a.vmoptions\n-include-options ..\\..\\setup.vmoptions\n"
+        "-Db=2\n";
+    EXPECT_EQ(Middle(Build()), (Options{"-Da=1", "-Db=1", "-Db=2"}));
+    EXPECT_TRUE(
+        CapturedLogContains("vmoptions include of <C:\\App\\conf\\sub\\..\\.\\a.vmoptions> "
+                            "skipped: the file is already being read"));
+}
+
 TEST_F(VmOptionsTest, IncludeNestingStopsAtItsDepthBound) {
-    // Every file names a new spelling of the next one: no cycle check catches "x\..\x".
-    std::string next = "n.vmoptions";
-    OptionsFile("-include-options " + next + "\n");
-    std::string path = "C:\\App\\" + next;
+    // A chain of distinct files, each including the next.
+    OptionsFile("-include-options f1.vmoptions\n");
     for (int depth = 1; depth <= kMaxOptionsFileDepth + 3; ++depth) {
-        std::string include = "d\\..\\" + next;
-        files.files[path] =
-            "-Ddepth=" + std::to_string(depth) + "\n-include-options " + include + "\n";
-        path = path.substr(0, path.rfind('\\') + 1) + include;
+        files.files["C:\\App\\f" + std::to_string(depth) + ".vmoptions"] =
+            "-Ddepth=" + std::to_string(depth) + "\n-include-options f" +
+            std::to_string(depth + 1) + ".vmoptions\n";
     }
     Options middle = Middle(Build());
     // The default file counts as the first level.
     ASSERT_EQ(middle.size(), static_cast<size_t>(kMaxOptionsFileDepth - 1));
     EXPECT_EQ(middle.back(), "-Ddepth=" + std::to_string(kMaxOptionsFileDepth - 1));
-    EXPECT_TRUE(CapturedLogContains("more than 16 nested files"));
+    EXPECT_TRUE(
+        CapturedLogContains("vmoptions include of <C:\\App\\f16.vmoptions> skipped: more "
+                            "than 16 nested files"));
 }
 
 TEST_F(VmOptionsTest, MissingIncludeIsSkippedWithANullHandle) {
