@@ -19,7 +19,6 @@ constexpr char kReplaceKeyword[] = "-classpath ";
 constexpr char kPrefixKeyword[] = "-classpath/p ";
 constexpr char kSuffixKeyword[] = "-classpath/a ";
 constexpr char kClasspathOption[] = "-Djava.class.path=";
-constexpr char kLocaleOption[] = "-Dsun.locale.formatasdefault=";
 constexpr char kLocaleDefault[] = "-Dsun.locale.formatasdefault=true";
 constexpr char16_t kLocaleArgument[] = u"-Dsun.locale.formatasdefault=";
 

@@ -67,10 +67,9 @@ class FakeFiles : public OptionFiles {
         opened.push_back(path);
         auto found = files.find(path);
         if (found == files.end()) return nullptr;
-        std::FILE* file = std::tmpfile();
-        std::fwrite(found->second.data(), 1, found->second.size(), file);
-        std::rewind(file);
-        return file;
+        // Read straight from the map's text; an empty file still needs a buffer to open.
+        if (found->second.empty()) return ::fmemopen(const_cast<char*>(""), 1, "r");
+        return ::fmemopen(&found->second[0], found->second.size(), "r");
     }
     std::string ModulePath() override { return module; }
     std::string LongModulePath() override { return longModule; }
