@@ -228,6 +228,23 @@ def test_language_restart_runs_in_the_current_directory(launch, tmp_path):
     assert record.main_args[-2:] == ["__qln_lang_restart", "-q"]
 
 
+def test_language_restart_reuses_the_extracted_jre(launch, tmp_path):
+    first_run = tmp_path / "first run"
+    runtime = standin.make_java_home(first_run / "jre", version="1.6.0_20")
+    # No installed runtime can be found: only the first run's "jre" can serve.
+    run = launch(args=["__qln_lang_restart"], cwd=first_run, env={"QLN_SEARCH_JAVA": None})
+    if run.logged("ERROR: included JRE loading not available"):
+        pytest.skip("the included runtime is not built yet")
+    assert run.result.returncode == 0, run.result.stderr
+    assert run.logged("Checking extracted JRE: %s\\jre" % winpath(first_run))
+    assert run.logged("JRE included")
+    record = run.record
+    assert record.option_value("tarrow.tempDir") == winpath(first_run)
+    assert record.option_value("tarrow.unextractedPosition") == "-1"
+    assert record.option_value("tarrow.semaphoreName") is None
+    assert (winpath(runtime) + "\\bin").lower() in record.option_value("java.library.path").lower()
+
+
 @pytest.mark.parametrize("kind, launcher_class", [("i", INSTALLER_CLASS),
                                                   ("e", "com/tarrow/runtime/WinLauncher")])
 def test_launcher_parameters_reach_main_intact(launch, kind, launcher_class):
