@@ -16,7 +16,7 @@
 #include "builder.h"
 #include "file_names.h"
 #include "settings.h"
-#include "startup/command_line.h"
+#include "util/command_line.h"
 
 namespace qln::builder {
 

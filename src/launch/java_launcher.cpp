@@ -3,12 +3,12 @@
 #include <cstring>
 #include <memory>
 
+#include "config/expand.h"
 #include "config/launcher_config.h"
 #include "config/paths.h"
 #include "diag/errors.h"
 #include "diag/log.h"
-#include "launch/expand.h"
-#include "startup/command_line.h"
+#include "util/command_line.h"
 #include "util/exit_codes.h"
 
 namespace qln {

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "config/appended_data.h"
+#include "config/expand.h"
+#include "config/launch_options.h"
 #include "config/launcher_config.h"
 #include "config/paths.h"
-#include "config/launch_options.h"
 #include "config/temp_dir.h"
-#include "config/win_handle.h"
 #include "diag/log.h"
 #include "jvm/path_env.h"
 #include "jvm/run_state.h"
-#include "launch/expand.h"
 #include "launch/jvm_create.h"
 #include "launch/jvm_start.h"
+#include "platform/win/handle_win.h"
 
 namespace qln {
 

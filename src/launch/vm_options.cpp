@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "config/expand.h"
 #include "config/launcher_config.h"
 #include "config/paths.h"
 #include "diag/errors.h"
 #include "diag/log.h"
-#include "launch/expand.h"
 #include "launch/locale.h"
-#include "startup/command_line.h"
+#include "util/command_line.h"
 
 namespace qln {
 

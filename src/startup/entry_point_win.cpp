@@ -19,7 +19,7 @@
 #include "jre/dialogs.h"
 #include "launch/locale.h"
 #include "platform/win/handle_win.h"
-#include "startup/command_line.h"
+#include "util/command_line.h"
 #include "startup/entry_point_win.h"
 #include "startup/launch_sequence_win.h"
 #include "startup/switches.h"

@@ -25,7 +25,7 @@
 #include "platform/win/handle_win.h"
 #include "res/progress_scale.h"
 #include "res/resource.h"
-#include "startup/command_line.h"
+#include "util/command_line.h"
 #include "startup/launch_rules.h"
 #include "util/exit_codes.h"
 

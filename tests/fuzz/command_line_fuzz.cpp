@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/command_line.h"
+#include "util/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string wide;

@@ -23,7 +23,7 @@
 #include "config/paths.h"
 #include "diag/log_capture.h"
 #include "diag/log_format.h"
-#include "launch/expand.h"
+#include "config/expand.h"
 #include "launch/jvm_create.h"
 #include "launch/locale.h"
 

@@ -11,7 +11,7 @@
 
 #include "file_names.h"
 #include "settings.h"
-#include "startup/command_line.h"
+#include "util/command_line.h"
 
 namespace qln::builder {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/paths.h"
-#include "launch/expand.h"
+#include "config/expand.h"
 #include "launch/launch_platform.h"
 
 namespace qln {

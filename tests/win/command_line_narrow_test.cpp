@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/command_line.h"
+#include "util/command_line.h"
 
 namespace qln {
 namespace {

@@ -2,7 +2,7 @@
 // keeps every byte of single-byte text unchanged (the host has no ANSI code page).
 #include <cstring>
 
-#include "startup/command_line.h"
+#include "util/command_line.h"
 
 namespace qln {
 

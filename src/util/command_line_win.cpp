@@ -1,8 +1,8 @@
 // Narrow splitting through the ANSI code page.
 #include <windows.h>
 
-#include "startup/command_line.h"
 #include "util/code_page_win.h"
+#include "util/command_line.h"
 
 namespace qln {
 
