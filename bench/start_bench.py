@@ -16,6 +16,7 @@ figure is the median of RUNS runs.
 """
 
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -46,6 +47,21 @@ content = "classes of the installer"
 
 def unix_ns(filetime):
     return (int(filetime) - FILETIME_UNIX_EPOCH) * 100
+
+
+def unix_path(wine, windows_path):
+    """The Linux path behind a C: or Z: path of the session's prefix."""
+    drive, rest = windows_path[:2].upper(), windows_path[3:].replace("\\", "/")
+    if drive == "Z:":
+        return Path("/") / rest
+    return Path(wine.env["WINEPREFIX"]) / "drive_c" / rest
+
+
+def temp_dir_of_run(record_path):
+    for line in Path(record_path).read_text(encoding="utf-8").splitlines():
+        if line.startswith("option -Dtarrow.tempDir="):
+            return line[len("option -Dtarrow.tempDir="):]
+    return None
 
 
 def main_moment(record_path):
@@ -93,7 +109,13 @@ def main():
                 if result.returncode != 0:
                     raise SystemExit("launcher run failed (%d):\n%s" % (result.returncode,
                                                                         result.stderr))
-                return main_moment(record) - start
+                elapsed = main_moment(record) - start
+                # A normal end leaves the temporary directory to the Java side; the bench
+                # removes it so that runs do not pile up in the prefix.
+                left = temp_dir_of_run(record)
+                if left:
+                    shutil.rmtree(unix_path(wine, left), ignore_errors=True)
+                return elapsed
 
             def reference_run():
                 moment = work / "moment.txt"
