@@ -14,11 +14,13 @@
 #include "config/paths.h"
 #include "config/temp_dir.h"
 #include "diag/log.h"
+#include "jvm/dll_search.h"
 #include "jvm/path_env.h"
 #include "jvm/run_state.h"
 #include "launch/jvm_create.h"
 #include "launch/jvm_start.h"
 #include "platform/win/handle_win.h"
+#include "util/split.h"
 
 namespace qln {
 
@@ -150,6 +152,11 @@ void AddNativeLibraryPath(const RunState& run) {
     files.ResolvePathList(resolved.data(), resolved.size(), configured.data());
     std::string oldPath;
     system.GetVariable("PATH", &oldPath);
+    // PATH is not part of the restricted DLL search: a native library that imports one
+    // beside it finds it only through a search directory.
+    for (const std::string& directory : SplitList(resolved.data())) {
+        AddDllSearchDirectory(directory.c_str());
+    }
     std::string value = ComposeNativeLibraryPath(resolved.data(), oldPath);
     if (SetEnvironmentVariableA("PATH", value.c_str())) {
         LogMessage("Setting PATH (native libs) %s", value.c_str());
