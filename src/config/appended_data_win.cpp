@@ -1,11 +1,12 @@
 // Win32 edge of the appended block: the module path, the own-file handle, the PE walk to the
 // block start, the fatal readers and loading of the configuration tables.
+#include "config/appended_data_win.h"
+
 #include <windows.h>
 
 #include <cstring>
 #include <memory>
 
-#include "config/appended_data.h"
 #include "config/block_format.h"
 #include "config/launcher_config.h"
 #include "config/module_path.h"
@@ -138,22 +139,6 @@ void SetPosition(HANDLE file, uint32_t offset) { SetFilePosition(file, offset); 
 
 }  // namespace
 
-// ---- ModuleFile ----
-
-ModuleFile& ModuleFile::operator=(ModuleFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        other.handle_ = nullptr;
-    }
-    return *this;
-}
-
-void ModuleFile::Close() {
-    if (handle_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = nullptr;
-}
-
 // ---- Module path ----
 
 const char* ModulePath() {
@@ -203,7 +188,7 @@ ModuleFile OpenOwnModule() {
     return ModuleFile(file);
 }
 
-void SeekAppendedData(void* file) {
+void SeekAppendedData(HANDLE file) {
     SetPosition(file, 0x3C);
     const uint32_t peHeader = uint32_t(readInt(file));
     SetPosition(file, peHeader + 6);
@@ -221,35 +206,35 @@ void SeekAppendedData(void* file) {
     SetPosition(file, rawDataOffset + rawDataSize);
 }
 
-int64_t readLong(void* file) {
+int64_t readLong(HANDLE file) {
     HandleSource source(file);
     int64_t value = 0;
     FailOnReadError(BlockReader(source).ReadLong(value), source);
     return value;
 }
 
-int32_t readInt(void* file) {
+int32_t readInt(HANDLE file) {
     HandleSource source(file);
     int32_t value = 0;
     FailOnReadError(BlockReader(source).ReadInt(value), source);
     return value;
 }
 
-int16_t readShort(void* file) {
+int16_t readShort(HANDLE file) {
     HandleSource source(file);
     int16_t value = 0;
     FailOnReadError(BlockReader(source).ReadShort(value), source);
     return value;
 }
 
-std::string readString(void* file) {
+std::string readString(HANDLE file) {
     HandleSource source(file);
     std::string value;
     FailOnReadError(BlockReader(source).ReadString(value), source);
     return value;
 }
 
-std::u16string readWString(void* file) {
+std::u16string readWString(HANDLE file) {
     HandleSource source(file);
     std::u16string value;
     FailOnReadError(BlockReader(source).ReadWString(value), source);
@@ -260,9 +245,9 @@ std::u16string readWString(void* file) {
 
 int LoadLauncherConfig(const std::function<std::string()>& chooseLocale) {
     ModuleFile file = OpenOwnModule();
-    SeekAppendedData(file.get());
+    SeekAppendedData(file.Get());
 
-    HandleSource source(file.get());
+    HandleSource source(file.Get());
     BlockReader reader(source);
     LauncherConfig& config = TheLauncherConfig();
     BlockHeader header;  // flag, CRC and length are read again by the integrity check
@@ -273,8 +258,8 @@ int LoadLauncherConfig(const std::function<std::string()>& chooseLocale) {
     const std::string locale = chooseLocale();
     FailOnReadError(reader.ReadLanguageTables(locale, config.wide), source);
 
-    config.includedFilesOffset = CurrentFilePosition(file.get());
-    file.Close();
+    config.includedFilesOffset = CurrentFilePosition(file.Get());
+    file.Reset();
     return GetConfigInt(kCfgExecutableType);
 }
 

@@ -5,7 +5,7 @@
 
 #include "config/expand.h"
 #include "config/paths.h"
-#include "config/temp_dir.h"
+#include "config/temp_dir_win.h"
 
 namespace qln {
 

@@ -1,4 +1,6 @@
 // Copies the included files of the appended block into LauncherTempDir.
+#include "config/extract_win.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -6,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "config/appended_data.h"
+#include "config/appended_data_win.h"
 #include "config/block_format.h"
 #include "config/config_ids.h"
 #include "config/included_files.h"
 #include "config/launcher_config.h"
 #include "config/paths.h"
-#include "config/temp_dir.h"
+#include "config/temp_dir_win.h"
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "diag/phase_timer.h"
@@ -119,7 +121,7 @@ ExtractResult ExtractIncludedFiles(bool createDirectory, TempDirectory& dir,
     if (createDirectory) CreateLauncherTempDir(dir);
 
     ModuleFile file = OpenOwnModule();
-    HANDLE source = static_cast<HANDLE>(file.get());
+    HANDLE source = file.Get();
     SetFilePosition(source, TheLauncherConfig().includedFilesOffset);
 
     std::vector<char> target(kPathBufferSize);
@@ -139,7 +141,7 @@ ExtractResult ExtractIncludedFiles(bool createDirectory, TempDirectory& dir,
         }
     }
     unextractedPosition = static_cast<uint32_t>(CurrentFilePosition(source));
-    file.Close();
+    file.Reset();
     LogMessage("extracting files done");
     return ExtractResult::kOk;
 }

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "config/appended_data.h"
+#include "config/appended_data_win.h"
 #include "config/block_format.h"
 #include "config/config_ids.h"
 #include "config/included_files.h"
+#include "config/integrity_win.h"
 #include "config/launcher_config.h"
-#include "config/temp_dir.h"
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "diag/phase_timer.h"
@@ -91,30 +91,29 @@ bool CoveredRegionHoldsTheFiles(HANDLE file, int64_t length) {
 
 }  // namespace
 
-void VerifyIntegrity(void* windowHandle, bool verifyIntegrity) {
-    HWND window = static_cast<HWND>(windowHandle);
+void VerifyIntegrity(HWND window, bool verifyIntegrity) {
     uint32_t expected = 1;  // a wrong magic counts as a mismatch
     uint32_t computed = 0;
     {
         ModuleFile file = OpenOwnModule();
-        SeekAppendedData(file.get());
-        int64_t start = CurrentFilePosition(static_cast<HANDLE>(file.get()));
+        SeekAppendedData(file.Get());
+        int64_t start = CurrentFilePosition(file.Get());
         LogMessage("starting at %d", static_cast<int>(start));
 
         bool checked = false;
-        if (static_cast<uint32_t>(readInt(file.get())) == kBlockMagic) {
+        if (static_cast<uint32_t>(readInt(file.Get())) == kBlockMagic) {
             expected = 0;
-            if (verifyIntegrity && readInt(file.get()) != 0) {
-                expected = static_cast<uint32_t>(readInt(file.get()));
-                int64_t length = readLong(file.get());
+            if (verifyIntegrity && readInt(file.Get()) != 0) {
+                expected = static_cast<uint32_t>(readInt(file.Get()));
+                int64_t length = readLong(file.Get());
                 LogMessage("verifying integrity length %I64d", length);
-                if (!CoveredRegionHoldsTheFiles(static_cast<HANDLE>(file.get()), length)) {
+                if (!CoveredRegionHoldsTheFiles(file.Get(), length)) {
                     ReportCorruptedFile(window);
                 }
                 {
                     PhaseTimer timer(Crc32Folds() ? "integrity-folding" : "integrity-table");
                     computed =
-                        ChecksumCoveredRegion(static_cast<HANDLE>(file.get()), length, window);
+                        ChecksumCoveredRegion(file.Get(), length, window);
                 }
                 LogMessage("checksums: %u %u %d %d", computed, expected, static_cast<int>(computed),
                            static_cast<int>(expected));

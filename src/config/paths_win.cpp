@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "config/appended_data.h"
+#include "config/appended_data_win.h"
 #include "config/paths.h"
 #include "platform/win/handle_win.h"
 #include "util/code_page_win.h"

@@ -1,5 +1,7 @@
 // The temporary path, unique temporary names, the private launcher directory and its
 // clean-up.
+#include "config/temp_dir_win.h"
+
 #include <windows.h>
 
 #include <climits>
@@ -13,7 +15,6 @@
 #include "config/config_ids.h"
 #include "config/paths.h"
 #include "config/private_dir.h"
-#include "config/temp_dir.h"
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "platform/win/handle_win.h"

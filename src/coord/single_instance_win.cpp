@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/appended_data.h"
+#include "config/appended_data_win.h"
 #include "config/launcher_config.h"
 #include "config/paths.h"
 #include "coord/instance_name.h"

@@ -2,8 +2,6 @@
 // thread each before the work they guard starts; read by whichever thread reports.
 #include "diag/error_hooks.h"
 
-#include "diag/errors.h"
-
 namespace qln {
 
 namespace {

@@ -16,9 +16,4 @@ bool CheckJavaExeWith(char* path, const char* minimum, const char* maximum, bool
 bool JavaExeFromHome(char* javaExe, const char* home);
 bool QueryJavaVersion(const char* path, uint64_t lastWriteTime, char* version);
 
-// Registry cache of examined runtimes.
-bool ReadCachedVersion(const char* path, uint64_t lastWriteTime, char* version);
-void WriteCachedVersion(const char* path, uint64_t lastWriteTime, const char* version);
-void RememberLocatedJvm(const char* path);
-
 }  // namespace qln

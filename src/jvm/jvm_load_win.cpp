@@ -1,5 +1,7 @@
 // Loading a runtime's jvm.dll. The runtime's bin directory goes on PATH (both the Win32
 // and the C runtime's view) because jvm.dll loads further libraries from there.
+#include "jvm/jvm_load_win.h"
+
 #include <windows.h>
 
 #include <cstdlib>
@@ -13,7 +15,6 @@
 #include "diag/log.h"
 #include "jvm/dll_search.h"
 #include "jvm/java_exe.h"
-#include "jvm/jvm_load.h"
 #include "jvm/jvm_search.h"
 #include "jvm/path_env.h"
 
@@ -59,7 +60,7 @@ void SetJreHome(const char* javaExe, RunState& run) {
 
 }  // namespace
 
-void* TryJvmDll(const char* binDirectory, const char* subdirectory) {
+HMODULE TryJvmDll(const char* binDirectory, const char* subdirectory) {
     std::string path = JvmDllPath(binDirectory, subdirectory);
     if (path.size() >= kPathBufferSize) return nullptr;
     bool exists = PathExists(path.c_str());
@@ -71,7 +72,7 @@ void* TryJvmDll(const char* binDirectory, const char* subdirectory) {
     return module;
 }
 
-void* LoadJvmFromBin(const char* javaExe) {
+HMODULE LoadJvmFromBin(const char* javaExe) {
     std::string binDirectory = BinDirectoryOf(javaExe);
     if (binDirectory.size() >= kBinDirectoryCapacity) {
         LogError("bin directory too long: %s", binDirectory.c_str());
@@ -80,7 +81,7 @@ void* LoadJvmFromBin(const char* javaExe) {
     std::string oldPath = ReadPath();
     SetPath(PathWithBinDirectory(oldPath, binDirectory));
 
-    void* module = nullptr;
+    HMODULE module = nullptr;
     char configured[kJvmSubdirCapacity];
     GetConfigString(kCfgPreferredJvmDir, configured, sizeof configured);
     if (configured[0] != '\0') module = TryJvmDll(binDirectory.c_str(), configured);
@@ -92,17 +93,17 @@ void* LoadJvmFromBin(const char* javaExe) {
     return module;
 }
 
-void* LoadJvmLibrary(const char* javaExe) {
-    void* module = LoadJvmFromBin(javaExe);
+HMODULE LoadJvmLibrary(const char* javaExe) {
+    HMODULE module = LoadJvmFromBin(javaExe);
     if (module != nullptr) return module;
     std::string jdkRuntime = JdkRuntimeJavaExe(javaExe);
     if (jdkRuntime.size() >= kPathBufferSize) return nullptr;
     return LoadJvmFromBin(jdkRuntime.c_str());
 }
 
-bool ResolveCreateJavaVM(void* module, RunState& run) {
+bool ResolveCreateJavaVM(HMODULE module, RunState& run) {
     if (module == nullptr) return false;
-    FARPROC entry = GetProcAddress(static_cast<HMODULE>(module), "JNI_CreateJavaVM");
+    FARPROC entry = GetProcAddress(module, "JNI_CreateJavaVM");
     if (entry == nullptr) return false;
     run.createJavaVMEntry = reinterpret_cast<CreateJavaVMFn>(reinterpret_cast<void*>(entry));
     return true;
@@ -146,7 +147,7 @@ bool LoadDLL(bool showErrors, const char* location, bool isJavaExe, RunState& ru
     }
 
     LogMessage("Trying to load JVM-DLL from %s", javaExe.data());
-    void* module = LoadJvmLibrary(javaExe.data());
+    HMODULE module = LoadJvmLibrary(javaExe.data());
     SetJreHome(javaExe.data(), run);  // also for a failed load
     if (module == nullptr) LogError("Could not get DLL-Handle.");
     if (!ResolveCreateJavaVM(module, run)) {

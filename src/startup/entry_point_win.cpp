@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/appended_data.h"
+#include "config/appended_data_win.h"
 #include "config/launch_options.h"
 #include "config/launcher_config.h"
 #include "config/paths.h"

@@ -9,16 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "config/extract_win.h"
+#include "config/integrity_win.h"
 #include "config/launcher_config.h"
 #include "config/paths.h"
-#include "config/temp_dir.h"
+#include "config/temp_dir_win.h"
 #include "coord/startup_marker.h"
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "jre/dialogs.h"
 #include "jre/download_win.h"
 #include "jre/included_jre_win.h"
-#include "jvm/jvm_load.h"
+#include "jvm/jvm_load_win.h"
 #include "jvm/pack200.h"
 #include "jvm/run_state.h"
 #include "launch/jvm_start.h"

@@ -1,5 +1,3 @@
-#include "config/appended_data.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/appended_data_win.h"
 #include "config/block_format.h"
 
 namespace qln {
@@ -66,7 +65,7 @@ TEST(ModulePath, NamesThisExecutableWithCollapsedBackslashes) {
     ModuleFile own = OpenOwnModule();
     char mz[2] = {};
     DWORD got = 0;
-    ASSERT_TRUE(ReadFile(own.get(), mz, 2, &got, nullptr));
+    ASSERT_TRUE(ReadFile(own.Get(), mz, 2, &got, nullptr));
     EXPECT_EQ(std::string(mz, 2), "MZ");
 }
 
@@ -95,8 +94,8 @@ TEST(SeekAppendedData, StopsWhereTheLastSectionsRawDataEnds) {
     uint64_t expected = 0;
     ASSERT_TRUE(AppendedDataStart(image, expected));
     ModuleFile own = OpenOwnModule();
-    SeekAppendedData(own.get());
-    EXPECT_EQ(uint64_t(Position(own.get())), expected);
+    SeekAppendedData(own.Get());
+    EXPECT_EQ(uint64_t(Position(own.Get())), expected);
 }
 
 TEST(Readers, ReadABuiltInstallerFile) {
@@ -114,7 +113,7 @@ TEST(Readers, ReadABuiltInstallerFile) {
     ScratchFile installer(image);
 
     OpenedFile opened(installer.path());
-    HANDLE file = opened.file.get();
+    HANDLE file = opened.file.Get();
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     SeekAppendedData(file);
     EXPECT_EQ(uint32_t(readInt(file)), kBlockMagic);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config/temp_dir.h"
+#include "config/temp_dir_win.h"
 
 namespace qln {
 namespace {

@@ -13,7 +13,7 @@
 #include "config/config_ids.h"
 #include "config/launcher_config.h"
 #include "config/paths.h"
-#include "config/temp_dir.h"
+#include "config/temp_dir_win.h"
 #include "jvm/java_exe_win.h"
 #include "jvm/jvm_cache.h"
 #include "jvm/jvm_cache_win.h"

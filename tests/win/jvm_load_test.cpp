@@ -1,7 +1,5 @@
 // Loading jvm.dll from stand-in runtimes: the sub-directory order, the JDK's own runtime,
 // PATH in both environment views, and the failures.
-#include "jvm/jvm_load.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,6 +11,7 @@
 
 #include "config/launcher_config.h"
 #include "diag/errors.h"
+#include "jvm/jvm_load_win.h"
 #include "jvm/jvm_search.h"
 #include "search_test_support.h"
 #include "standin_home.h"

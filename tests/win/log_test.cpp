@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "config/launcher_config.h"
-#include "config/temp_dir.h"
+#include "config/temp_dir_win.h"
 #include "diag/errors.h"
 #include "diag/errors_win.h"
 

@@ -1,7 +1,5 @@
 // Temporary names, the launcher directory, clean-up and the file-system side of the path
 // utilities, against the real file system.
-#include "config/temp_dir.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 // after windows.h, which they need
@@ -14,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "config/appended_data.h"
+#include "config/appended_data_win.h"
 #include "config/paths.h"
+#include "config/temp_dir_win.h"
 
 namespace qln {
 namespace {

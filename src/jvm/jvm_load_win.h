@@ -1,5 +1,7 @@
-// Loading the chosen runtime's jvm.dll and resolving JNI_CreateJavaVM.
+// Loading the chosen runtime's jvm.dll and resolving JNI_CreateJavaVM (Win32 code only).
 #pragma once
+
+#include <windows.h>
 
 #include "jvm/run_state.h"
 
@@ -10,14 +12,14 @@ namespace qln {
 // when the library does not load) and run.createJavaVMEntry.
 bool LoadDLL(bool showErrors, const char* location, bool isJavaExe, RunState& run);
 
-// The steps of LoadDLL; module handles are HMODULE values.
+// The steps of LoadDLL.
 // Loads from the bin directory of javaExe, then from "<dir>..\jre\bin" (a JDK's runtime).
-void* LoadJvmLibrary(const char* javaExe);
+HMODULE LoadJvmLibrary(const char* javaExe);
 // Puts the bin directory of javaExe on PATH and tries the jvm.dll sub-directories; PATH
 // is restored when none loads.
-void* LoadJvmFromBin(const char* javaExe);
-void* TryJvmDll(const char* binDirectory, const char* subdirectory);
+HMODULE LoadJvmFromBin(const char* javaExe);
+HMODULE TryJvmDll(const char* binDirectory, const char* subdirectory);
 // Stores JNI_CreateJavaVM of the module in run.createJavaVMEntry.
-bool ResolveCreateJavaVM(void* module, RunState& run);
+bool ResolveCreateJavaVM(HMODULE module, RunState& run);
 
 }  // namespace qln

@@ -1,10 +1,15 @@
-// Locating and reading the block appended behind the executable's last PE section.
+// Locating and reading the block appended behind the executable's last PE section
+// (Win32 code only).
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/win/handle_win.h"
 
 namespace qln {
 
@@ -21,38 +26,23 @@ void CollapseBackslashes(char* path);
 // executable type (configuration id 107).
 int LoadLauncherConfig(const std::function<std::string()>& chooseLocale);
 
-// Owns a read handle on the executable (a Win32 HANDLE, kept as void* so that this
-// header needs no <windows.h>). Closes it when destroyed; movable, not copyable.
-class ModuleFile {
-  public:
-    explicit ModuleFile(void* handle) : handle_(handle) {}
-    ModuleFile(ModuleFile&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-    ModuleFile& operator=(ModuleFile&& other) noexcept;
-    ModuleFile(const ModuleFile&) = delete;
-    ModuleFile& operator=(const ModuleFile&) = delete;
-    ~ModuleFile() { Close(); }
-
-    void* get() const { return handle_; }
-    void Close();
-
-  private:
-    void* handle_;
-};
+// A read handle on the executable, closed when it goes out of scope.
+using ModuleFile = UniqueHandle;
 
 // Opens ModulePath() for reading; failure is fatal ("Error opening media file. ...").
 ModuleFile OpenOwnModule();
 // Moves the file position to the start of the appended block (end of the last section's
 // raw data, taken from the PE headers).
-void SeekAppendedData(void* file);
+void SeekAppendedData(HANDLE file);
 
 // Readers at the current position. A short or failed read logs the system error and ends
 // the process with "Internal Error: readLong" (readInt, readShort, readString, readWString).
-int64_t readLong(void* file);
-int32_t readInt(void* file);
-int16_t readShort(void* file);
+int64_t readLong(HANDLE file);
+int32_t readInt(HANDLE file);
+int16_t readShort(HANDLE file);
 // Length-prefixed byte string / UTF-16LE string. A negative length, an odd wide length or a
 // length beyond the end of the file counts as a failed read.
-std::string readString(void* file);
-std::u16string readWString(void* file);
+std::string readString(HANDLE file);
+std::u16string readWString(HANDLE file);
 
 }  // namespace qln
