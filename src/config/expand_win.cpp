@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "config/expand.h"
-#include "config/paths.h"
+#include "config/paths_win.h"
 #include "config/temp_dir_win.h"
 
 namespace qln {

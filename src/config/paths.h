@@ -1,4 +1,5 @@
-// Path utilities shared by most subsystems. Buffers are kPathBufferSize bytes.
+// The portable string rules of the path utilities (no file-system access); the utilities
+// that reach the file system are in paths_win.h. Buffers are kPathBufferSize bytes.
 #pragma once
 
 #include <cstddef>
@@ -11,18 +12,6 @@ namespace qln {
 constexpr int kPathBufferSize = 8192;
 
 bool IsRelativePath(const char* path);
-// out := (directory of baseFile, or of ModulePath() when baseFile is null, if path is
-// relative) + path, backslashes collapsed. Quotes are kept.
-void ResolvePath(char* out, const char* path, const char* baseFile);
-// ResolvePath without base, full-path normalisation, lower-cased unless keepCase.
-void ResolveFullPath(char* out, const char* path, bool keepCase);
-// ";"-separated list, each entry through ResolvePath, joined with ";".
-void ResolvePathList(char* out, const char* list);
-bool PathExists(const char* path);
-// As PathExists; on success also yields the last-write time (FILETIME as 64-bit).
-bool PathExists(const char* path, uint64_t* lastWriteTime);
-
-// ---- Portable string rules behind the functions above (no file system access) ----
 
 // True when the text after the first character is ":\", ":\." or ":\.\.".
 bool IsDriveRoot(const char* path);

@@ -1,11 +1,12 @@
 // File-system edges of the path utilities: full paths, existence tests, lower-casing.
+#include "config/paths_win.h"
+
 #include <windows.h>
 
 #include <cstring>
 #include <vector>
 
 #include "config/appended_data_win.h"
-#include "config/paths.h"
 #include "platform/win/handle_win.h"
 #include "util/code_page_win.h"
 

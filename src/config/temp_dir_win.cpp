@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config/config_ids.h"
-#include "config/paths.h"
+#include "config/paths_win.h"
 #include "config/private_dir.h"
 #include "diag/errors.h"
 #include "diag/log.h"

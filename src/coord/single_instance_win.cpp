@@ -7,7 +7,7 @@
 
 #include "config/appended_data_win.h"
 #include "config/launcher_config.h"
-#include "config/paths.h"
+#include "config/paths_win.h"
 #include "coord/instance_name.h"
 #include "coord/single_instance.h"
 #include "diag/errors.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/launcher_config.h"
-#include "config/paths.h"
+#include "config/paths_win.h"
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "jvm/dll_search.h"

@@ -10,7 +10,7 @@
 
 #include "config/expand.h"
 #include "config/launcher_config.h"
-#include "config/paths.h"
+#include "config/paths_win.h"
 #include "diag/log.h"
 #include "jvm/java_exe.h"
 #include "jvm/jvm_cache.h"

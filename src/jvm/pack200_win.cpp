@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/config_ids.h"
-#include "config/paths.h"
+#include "config/paths_win.h"
 #include "diag/errors.h"
 #include "diag/log.h"
 #include "jvm/pack200.h"

@@ -11,7 +11,7 @@
 #include "config/appended_data_win.h"
 #include "config/launch_options.h"
 #include "config/launcher_config.h"
-#include "config/paths.h"
+#include "config/paths_win.h"
 #include "coord/single_instance.h"
 #include "coord/startup_marker.h"
 #include "diag/errors.h"

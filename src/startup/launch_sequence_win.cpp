@@ -12,7 +12,7 @@
 #include "config/extract_win.h"
 #include "config/integrity_win.h"
 #include "config/launcher_config.h"
-#include "config/paths.h"
+#include "config/paths_win.h"
 #include "config/temp_dir_win.h"
 #include "coord/startup_marker.h"
 #include "diag/errors.h"

@@ -12,7 +12,7 @@
 
 #include "config/config_ids.h"
 #include "config/launcher_config.h"
-#include "config/paths.h"
+#include "config/paths_win.h"
 #include "config/temp_dir_win.h"
 #include "jvm/java_exe_win.h"
 #include "jvm/jvm_cache.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config/appended_data_win.h"
-#include "config/paths.h"
+#include "config/paths_win.h"
 #include "config/temp_dir_win.h"
 
 namespace qln {
