@@ -15,7 +15,7 @@
 #include "jre/dialogs.h"
 #include "jre/gz_stream.h"
 #include "jre/tar_reader.h"
-#include "jvm/jvm_load.h"
+#include "jvm/jvm_load_win.h"
 #include "jvm/pack200.h"
 
 namespace qln {
