@@ -20,8 +20,6 @@
 
 namespace qln {
 
-unsigned long jreExtractMillis = 0;
-
 namespace {
 
 constexpr char kArchiveName[] = "jre.tar.gz";
@@ -111,8 +109,8 @@ UntarResult ExtractArchive(const char* archivePath, const char* targetDir, HWND 
 }
 
 // With a dialog the bar moves through the unpack band meanwhile, paced by the time the
-// extraction took; leaving this scope stops it.
-void UnpackIncludedJre(HWND window) {
+// extraction took (jreExtractMillis); leaving this scope stops it.
+void UnpackIncludedJre(HWND window, unsigned long jreExtractMillis) {
     LogMessage("JRE is packed");
     std::unique_ptr<UnpackProgressAnimation> animation;
     if (window != nullptr) {
@@ -154,8 +152,8 @@ void ExtractIncludedJre(HWND window, const LaunchOptions& options, RunState& run
         FatalError(kCorruptedText);
     }
     DeleteFileA(kArchiveName);
-    jreExtractMillis = GetTickCount() - start;
-    if (GetConfigInt(kCfgJrePacked) != 0) UnpackIncludedJre(window);
+    const unsigned long jreExtractMillis = GetTickCount() - start;
+    if (GetConfigInt(kCfgJrePacked) != 0) UnpackIncludedJre(window, jreExtractMillis);
     LoadIncludedJre(options, run);
 }
 

@@ -10,9 +10,6 @@
 
 namespace qln {
 
-// Milliseconds the last extraction took; paces the progress of the unpacking that follows.
-extern unsigned long jreExtractMillis;
-
 // Extracts "jre.tar.gz" of the current directory into "jre" (window: progress dialog or
 // null), unpacks it when configured and loads its JVM library; ends the process on failure.
 void ExtractIncludedJre(HWND window, const LaunchOptions& options, RunState& run);
