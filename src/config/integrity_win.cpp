@@ -112,8 +112,7 @@ void VerifyIntegrity(HWND window, bool verifyIntegrity) {
                 }
                 {
                     PhaseTimer timer(Crc32Folds() ? "integrity-folding" : "integrity-table");
-                    computed =
-                        ChecksumCoveredRegion(file.Get(), length, window);
+                    computed = ChecksumCoveredRegion(file.Get(), length, window);
                 }
                 LogMessage("checksums: %u %u %d %d", computed, expected, static_cast<int>(computed),
                            static_cast<int>(expected));
