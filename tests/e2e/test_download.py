@@ -15,7 +15,7 @@ import pytest
 
 import harness
 from harness import winpath
-from standin import make_java_home
+from standin import make_java_home, read_record, record_env
 from ui import (
     DIALOG_CLASS,
     DOWNLOAD_BUTTON,
@@ -164,7 +164,8 @@ def test_downloaded_runtime_is_extracted_and_started(
     server.files["runtime.tar.gz"] = archive.read_bytes()
     exe = make_installer(tmp_path / "installer",
                          UNATTENDED_TOML % {"url": server.url + "runtime.tar.gz"})
-    env = dict(KEEP_LOG, **harness.NO_JAVA_ENVIRONMENT)
+    record = tmp_path / "record.log"
+    env = dict(KEEP_LOG, **harness.NO_JAVA_ENVIRONMENT, **record_env(record))
 
     result = wine.run(exe, ["-q"], env=env, timeout=90)
 
@@ -172,6 +173,9 @@ def test_downloaded_runtime_is_extracted_and_started(
     assert result.returncode == 0, result.stdout + result.stderr + "\n".join(lines)
     assert_in_order(lines, "download successful", "Done", "untaring JRE was successful",
                     "Loading of JVM-DLL successful")
+    if any(line.startswith("ERROR: JVM start not available") for line in lines):
+        pytest.skip("the JVM start is not built yet")
+    assert read_record(record).created  # the stand-in JVM of the downloaded runtime
 
 
 @pytest.mark.parametrize("matches", [True, False])

@@ -6,7 +6,7 @@ import time
 import pytest
 
 from harness import winpath
-from standin import make_java_home
+from standin import make_java_home, read_record, record_env
 from ui import (
     CANCEL_BUTTON,
     DIALOG_CLASS,
@@ -114,3 +114,72 @@ def test_quiet_start_does_not_ask_about_the_previous_run(
     # No question; the quiet abort without a runtime clears the marker again.
     assert result.returncode == 83, result.stdout + result.stderr
     assert marker(wine) is None
+
+
+JAVA_WINDOW_CLASS = "QlnStandinJavaWindow"
+
+
+def run_with_java_side(wine, win_temp, ui, tmp_path, make_installer, script):
+    """An interactive run whose stand-in Java side follows script; returns (pid, run).
+
+    Skips the test (ending the run) while the JVM start is not built yet.
+    """
+    home = make_java_home(tmp_path / "runtime", "1.8.0_40", jvm_script=script)
+    exe = make_installer(tmp_path / "installer", INSTALLER_TOML)
+    record = tmp_path / "record.log"
+    env = dict(KEEP_LOG, QUILLON_JAVA_HOME=winpath(home), **record_env(record))
+    run = Background(wine, exe, [], env=env)
+    progress = ui.find(cls=PROGRESS_CLASS, exe="setup.exe", timeout=40)
+
+    def not_built():
+        logs = sorted(win_temp.glob("qln_nlog_*"))
+        return bool(logs) and any(
+            line.startswith("ERROR: JVM start not available") for line in read_log_lines(logs[-1])
+        )
+
+    wait_for(lambda: read_record(record).created or not_built(), 30, "the JVM start")
+    if not_built():
+        wine.run("taskkill", ["/f", "/pid", str(progress.pid)], timeout=30)
+        run.result()
+        pytest.skip("the JVM start is not built yet")
+    return progress.pid, run
+
+
+def test_java_window_hides_the_progress_dialog(wine, win_temp, tmp_path, make_installer, ui,
+                                               markers):
+    script = "main sleep 1000\nmain window 4000\nmain exit 0\n"
+    pid, run = run_with_java_side(wine, win_temp, ui, tmp_path, make_installer, script)
+    markers.append("InstallStarted_%d" % pid)
+
+    java = ui.find(cls=JAVA_WINDOW_CLASS, pid=pid, timeout=30)
+    hidden = ui.gone(cls=PROGRESS_CLASS, pid=pid, timeout=5)
+    result = run.result()
+
+    assert java.pid == pid
+    assert hidden, "the progress dialog stayed visible beside the Java window"
+    assert result.returncode == 0, result.stdout + result.stderr
+    lines = read_log_lines(sorted(win_temp.glob("qln_nlog_*"))[-1])
+    assert "Java window visible" in lines
+    assert marker(wine, "InstallStarted_%d" % pid) is None
+    assert marker(wine) == 1  # removing it is the Java side's part
+
+
+def test_marker_two_from_the_java_side_ends_the_wait(
+    wine, win_temp, tmp_path, make_installer, ui, markers
+):
+    script = (
+        "main marker SOFTWARE\\fernhollow\\tarrow InstallStarted_{pid} 2\n"
+        "main sleep 1500\n"
+        "main exit 0\n"
+    )
+    pid, run = run_with_java_side(wine, win_temp, ui, tmp_path, make_installer, script)
+    markers.append("InstallStarted_%d" % pid)
+
+    hidden = ui.gone(cls=PROGRESS_CLASS, pid=pid, timeout=10)
+    result = run.result()
+
+    assert hidden, "the progress dialog stayed visible"
+    assert result.returncode == 0, result.stdout + result.stderr
+    lines = read_log_lines(sorted(win_temp.glob("qln_nlog_*"))[-1])
+    assert "Java window visible" in lines
+    assert marker(wine, "InstallStarted_%d" % pid) is None
