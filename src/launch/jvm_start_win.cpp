@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "config/appended_data.h"
+#include "config/appended_data_win.h"
 #include "config/expand.h"
 #include "config/launch_options.h"
 #include "config/launcher_config.h"
-#include "config/paths.h"
-#include "config/temp_dir.h"
+#include "config/paths_win.h"
+#include "config/temp_dir_win.h"
 #include "diag/log.h"
 #include "jvm/dll_search.h"
 #include "jvm/path_env.h"
