@@ -227,9 +227,9 @@ def test_locate_loads_and_remembers_the_picked_runtime(
     assert "Got JRE location %s (java exe: 1)" % java in lines
     assert "Loading of JVM-DLL successful" in lines
     assert "Canceled installer" not in lines
-    # Past the runtime choice the run goes on to the JVM start.
+    # Past the runtime choice the run starts the JVM with the picked runtime.
     assert lines.index("Loading of JVM-DLL successful") < len(lines) - 1, lines
-    assert result.returncode in (0, 1), result
+    assert result.returncode == 0, result
 
 
 def test_too_old_pick_keeps_the_question_open(
@@ -317,7 +317,7 @@ def test_dialog_on_demand_opens_for_the_offer_and_closes_after_locate(
     bar_control = progress.control(PROGRESS_BAR)
     assert bar_control.range == (0, 100)  # the dialog's own range: no launch sequence in it
     assert closed
-    assert result.returncode in (0, 1), result
+    assert result.returncode == 0, result
     lines = read_log(win_temp)
     assert "Loading of JVM-DLL successful" in lines
     assert "Canceled installer" not in lines

@@ -173,8 +173,6 @@ def test_downloaded_runtime_is_extracted_and_started(
     assert result.returncode == 0, result.stdout + result.stderr + "\n".join(lines)
     assert_in_order(lines, "download successful", "Done", "untaring JRE was successful",
                     "Loading of JVM-DLL successful")
-    if any(line.startswith("ERROR: JVM start not available") for line in lines):
-        pytest.skip("the JVM start is not built yet")
     assert read_record(record).created  # the stand-in JVM of the downloaded runtime
 
 

@@ -233,8 +233,6 @@ def test_language_restart_reuses_the_extracted_jre(launch, tmp_path):
     runtime = standin.make_java_home(first_run / "jre", version="1.6.0_20")
     # No installed runtime can be found: only the first run's "jre" can serve.
     run = launch(args=["__qln_lang_restart"], cwd=first_run, env={"QLN_SEARCH_JAVA": None})
-    if run.logged("ERROR: included JRE loading not available"):
-        pytest.skip("the included runtime is not built yet")
     assert run.result.returncode == 0, run.result.stderr
     assert run.logged("Checking extracted JRE: %s\\jre" % winpath(first_run))
     assert run.logged("JRE included")

@@ -120,28 +120,14 @@ JAVA_WINDOW_CLASS = "QlnStandinJavaWindow"
 
 
 def run_with_java_side(wine, win_temp, ui, tmp_path, make_installer, script):
-    """An interactive run whose stand-in Java side follows script; returns (pid, run).
-
-    Skips the test (ending the run) while the JVM start is not built yet.
-    """
+    """An interactive run whose stand-in Java side follows script; returns (pid, run)."""
     home = make_java_home(tmp_path / "runtime", "1.8.0_40", jvm_script=script)
     exe = make_installer(tmp_path / "installer", INSTALLER_TOML)
     record = tmp_path / "record.log"
     env = dict(KEEP_LOG, QUILLON_JAVA_HOME=winpath(home), **record_env(record))
     run = Background(wine, exe, [], env=env)
     progress = ui.find(cls=PROGRESS_CLASS, exe="setup.exe", timeout=40)
-
-    def not_built():
-        logs = sorted(win_temp.glob("qln_nlog_*"))
-        return bool(logs) and any(
-            line.startswith("ERROR: JVM start not available") for line in read_log_lines(logs[-1])
-        )
-
-    wait_for(lambda: read_record(record).created or not_built(), 30, "the JVM start")
-    if not_built():
-        wine.run("taskkill", ["/f", "/pid", str(progress.pid)], timeout=30)
-        run.result()
-        pytest.skip("the JVM start is not built yet")
+    wait_for(lambda: read_record(record).created, 30, "the JVM start")
     return progress.pid, run
 
 
